@@ -1,0 +1,107 @@
+#include "runtime/Paths.h"
+
+#include "runtime/SysError.h"
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+
+#include <windows.h>
+
+std::size_t LastPathDelimiter(std::string_view path, unsigned codePage) {
+    std::size_t last = std::string_view::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == '\\' || c == ':') {
+            last = i;
+        } else if (c >= 0x80 && IsDBCSLeadByteEx(codePage, c)) {
+            ++i; // skip the trail byte, whatever its value
+        }
+    }
+    return last;
+}
+
+std::string ExtractFilePath(std::string_view path) {
+    const std::size_t at = LastPathDelimiter(path, CP_ACP);
+    if (at == std::string_view::npos)
+        return {};
+    return std::string(path.substr(0, at + 1));
+}
+
+std::string ExtractFileName(std::string_view path) {
+    const std::size_t at = LastPathDelimiter(path, CP_ACP);
+    if (at == std::string_view::npos)
+        return std::string(path);
+    return std::string(path.substr(at + 1));
+}
+
+namespace {
+
+// The code page the system's 8-bit file functions use.
+UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+
+std::wstring Widen(const std::string& text, UINT codePage) {
+    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                            length);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& text, UINT codePage) {
+    const int length = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(length), '\0');
+    if (length > 0)
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                            narrow.data(), length, nullptr, nullptr);
+    return narrow;
+}
+
+} // namespace
+
+// Through the wide function, as the 8-bit one refuses paths longer than
+// MAX_PATH; the conversions are the ones the 8-bit function would make.
+std::string ExpandFileName(const std::string& path) {
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return path;
+    const UINT codePage = FileApiCodePage();
+    const std::wstring wide = Widen(path, codePage);
+    if (wide.empty())
+        return path;
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD needed = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
+                                              buffer.data(), nullptr);
+        if (needed == 0)
+            return path;
+        if (needed < buffer.size()) { // fitted: `needed` is the length without the null
+            buffer.resize(needed);
+            return Narrow(buffer, codePage);
+        }
+        buffer.resize(needed); // too small: `needed` counts the terminating null
+    }
+}
+
+std::string ExecutablePath(std::size_t firstBufferSize) {
+    std::string buffer(firstBufferSize == 0 ? 1 : firstBufferSize, '\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            const DWORD code = GetLastError();
+            throw EOSError(Format("Cannot read the executable's path. %s", {SysErrorMessage(code)}));
+        }
+        // A result that fills the whole buffer may have been cut: try a larger one.
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool DirectoryExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}

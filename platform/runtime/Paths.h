@@ -1,0 +1,34 @@
+#pragma once
+// Paths are 8-bit strings in the system's code page, Windows style. These
+// helpers split and resolve them; none of them validates a path or makes it
+// exist.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The folder part: everything up to and including the last backslash or
+// colon; empty when there is neither.
+std::string ExtractFilePath(std::string_view path);
+
+// The file-name part: everything after the last backslash or colon; the whole
+// text when there is neither.
+std::string ExtractFileName(std::string_view path);
+
+// The path made absolute against the process's current folder (repeated
+// separators and "." / ".." folded by the system). Returns the text unchanged
+// when the system cannot resolve it.
+std::string ExpandFileName(const std::string& path);
+
+// The full path of the running executable, however long. The buffer starts at
+// `firstBufferSize` characters and grows until the path fits (only tests
+// choose another start).
+std::string ExecutablePath(std::size_t firstBufferSize = 260);
+
+// True when `path` names an existing folder.
+bool DirectoryExists(const std::string& path);
+
+// Index of the last backslash or colon in `path`, or npos. In a multibyte
+// code page a trail byte that happens to equal '\' is not a separator; the
+// code page is a parameter so that this can be checked on any system.
+std::size_t LastPathDelimiter(std::string_view path, unsigned codePage);
