@@ -36,11 +36,13 @@ std::string ExtractFileName(std::string_view path) {
 namespace {
 
 // The code page the system's 8-bit file functions use.
-UINT FileApiCodePage() { return AreFileApisANSI() ? CP_ACP : CP_OEMCP; }
+UINT FileApiCodePage() {
+    return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
+}
 
 std::wstring Widen(const std::string& text, UINT codePage) {
-    const int length = MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0);
+    const int length =
+        MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     if (length > 0)
         MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(),
@@ -53,8 +55,8 @@ std::string Narrow(const std::wstring& text, UINT codePage) {
                                            nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(length), '\0');
     if (length > 0)
-        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
-                            narrow.data(), length, nullptr, nullptr);
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                            length, nullptr, nullptr);
     return narrow;
 }
 
@@ -90,7 +92,8 @@ std::string ExecutablePath(std::size_t firstBufferSize) {
             GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             const DWORD code = GetLastError();
-            throw EOSError(Format("Cannot read the executable's path. %s", {SysErrorMessage(code)}));
+            throw EOSError(
+                Format("Cannot read the executable's path. %s", {SysErrorMessage(code)}));
         }
         // A result that fills the whole buffer may have been cut: try a larger one.
         if (length < buffer.size()) {

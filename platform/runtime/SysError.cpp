@@ -19,9 +19,9 @@ bool IsTrimmed(char c) {
 std::string SysErrorMessage(unsigned long code) {
     char* raw = nullptr;
     // IGNORE_INSERTS: some texts hold "%1" and we have no arguments to give.
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<char*>(&raw), 0, nullptr);
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char*>(&raw), 0, nullptr);
     std::unique_ptr<char, LocalFreeDeleter> owned(raw);
     if (length == 0 || raw == nullptr)
         return {};

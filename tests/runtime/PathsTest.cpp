@@ -38,8 +38,8 @@ TEST(ExtractFilePathAndName, SplitAtTheLastBackslashOrColon) {
         {"C:\\app\\\\", "C:\\app\\\\", ""},
         {"\\quorldata\\a_antipoison.uti", "\\quorldata\\", "a_antipoison.uti"},
         {"\\\\server\\share\\f", "\\\\server\\share\\", "f"},
-        {"dir\\x:y", "dir\\x:", "y"},  // the colon comes after the last backslash
-        {"a/b/c.txt", "", "a/b/c.txt"},  // a forward slash does not split
+        {"dir\\x:y", "dir\\x:", "y"},   // the colon comes after the last backslash
+        {"a/b/c.txt", "", "a/b/c.txt"}, // a forward slash does not split
         {"100%\\%s.txt", "100%\\", "%s.txt"},
     };
     for (const auto& c : cases) {
@@ -54,7 +54,7 @@ TEST(LastPathDelimiter, SkipsTrailBytesOfDoubleByteCharacters) {
     constexpr unsigned shiftJis = 932;
     if (!IsValidCodePage(shiftJis) || !IsDBCSLeadByteEx(shiftJis, 0x95))
         GTEST_SKIP() << "code page 932 is not installed";
-    const std::string path = "C:\\dir\\\x95\x5c.txt";  // "\x95\x5c" is one character
+    const std::string path = "C:\\dir\\\x95\x5c.txt"; // "\x95\x5c" is one character
     EXPECT_EQ(LastPathDelimiter(path, shiftJis), 6u);
     EXPECT_EQ(LastPathDelimiter(path, 1252), 8u);
     EXPECT_EQ(LastPathDelimiter("\x95\x5c", shiftJis), std::string::npos);
@@ -64,8 +64,8 @@ TEST(ExpandFileName, ResolvesAgainstTheCurrentFolder) {
     TempDir temp;
     CreateDirectoryA((temp / "sub").c_str(), nullptr);
     CurrentDirScope inTemp(temp / "sub");
-    const std::string base = WithSlash(CurrentDir());  // as the system spells it
-    const std::string parent = base.substr(0, base.size() - 4);  // drop "sub\"
+    const std::string base = WithSlash(CurrentDir());           // as the system spells it
+    const std::string parent = base.substr(0, base.size() - 4); // drop "sub\"
     std::string longName;
     for (int i = 0; i < 12; ++i)
         longName += std::string(99, 'a' + i) + "\\";
@@ -78,7 +78,7 @@ TEST(ExpandFileName, ResolvesAgainstTheCurrentFolder) {
         {"..\\y.txt", parent + "y.txt"},
         {".\\100%s%d.txt", base + "100%s%d.txt"},
         {"C:\\abs\\\\file.bin", "C:\\abs\\file.bin"},
-        {longName, base + longName},  // longer than MAX_PATH: the buffer grows
+        {longName, base + longName}, // longer than MAX_PATH: the buffer grows
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in.substr(0, 40));
@@ -99,7 +99,7 @@ TEST(ExecutablePath, NamesThisTestProgram) {
 // until the path fits, whatever size it starts from.
 TEST(ExecutablePath, GrowsTheBufferUntilThePathFits) {
     const std::string whole = ExecutablePath();
-    for (std::size_t first : {std::size_t{1}, std::size_t{2}, whole.size() - 1, whole.size(),
-                              whole.size() + 1})
+    for (std::size_t first :
+         {std::size_t{1}, std::size_t{2}, whole.size() - 1, whole.size(), whole.size() + 1})
         EXPECT_EQ(ExecutablePath(first), whole) << "first buffer of " << first;
 }

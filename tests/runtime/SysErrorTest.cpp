@@ -5,7 +5,9 @@
 
 namespace {
 
-bool IsTrimmed(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '.'; }
+bool IsTrimmed(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '.';
+}
 
 std::string RawSystemText(DWORD code) {
     char buffer[4096];

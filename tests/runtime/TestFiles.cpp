@@ -28,7 +28,8 @@ TempDir::TempDir() {
         if (GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    throw std::runtime_error("cannot create a temporary folder: " + SysErrorMessage(GetLastError()));
+    throw std::runtime_error("cannot create a temporary folder: " +
+                             SysErrorMessage(GetLastError()));
 }
 
 TempDir::~TempDir() {
@@ -50,7 +51,9 @@ CurrentDirScope::CurrentDirScope(const std::string& folder) {
         throw std::runtime_error("cannot enter " + folder);
 }
 
-CurrentDirScope::~CurrentDirScope() { SetCurrentDirectoryA(previous_.c_str()); }
+CurrentDirScope::~CurrentDirScope() {
+    SetCurrentDirectoryA(previous_.c_str());
+}
 
 std::vector<char> PatternBytes(std::size_t count, unsigned seed) {
     std::vector<char> bytes(count);
@@ -68,8 +71,8 @@ void WriteWholeFile(const std::string& path, const std::vector<char>& bytes) {
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot write " + path);
     DWORD written = 0;
-    const BOOL ok = bytes.empty() || WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()),
-                                               &written, nullptr);
+    const BOOL ok = bytes.empty() ||
+                    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(h);
     if (!ok || (!bytes.empty() && written != bytes.size()))
         throw std::runtime_error("short write to " + path);
@@ -84,8 +87,8 @@ std::vector<char> ReadWholeFile(const std::string& path) {
     GetFileSizeEx(h, &size);
     std::vector<char> bytes(static_cast<std::size_t>(size.QuadPart));
     DWORD got = 0;
-    const BOOL ok = bytes.empty() ||
-                    ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
+    const BOOL ok =
+        bytes.empty() || ReadFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr);
     CloseHandle(h);
     if (!ok || got != bytes.size())
         throw std::runtime_error("short read from " + path);

@@ -9,7 +9,7 @@
 // A fresh folder under the system's temporary folder; removed with
 // everything in it (read-only files included) when the object goes.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -20,19 +20,19 @@ public:
     // Path() + "\" + name.
     std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
 // Sets the current folder for the lifetime of the object, then restores it.
 class CurrentDirScope {
-public:
+  public:
     explicit CurrentDirScope(const std::string& folder);
     ~CurrentDirScope();
     CurrentDirScope(const CurrentDirScope&) = delete;
     CurrentDirScope& operator=(const CurrentDirScope&) = delete;
 
-private:
+  private:
     std::string previous_;
 };
 
@@ -52,5 +52,5 @@ bool PermissionsRequired();
     do {                                                                                           \
         if (PermissionsRequired())                                                                 \
             FAIL() << (why) << " (QD_REQUIRE_PERMISSIONS=1)";                                      \
-        GTEST_SKIP() << (why) << "; run as an unprivileged user to check this";                  \
+        GTEST_SKIP() << (why) << "; run as an unprivileged user to check this";                    \
     } while (0)
