@@ -1,0 +1,138 @@
+#include "runtime/Streams.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "runtime/Format.h"
+#include "runtime/Paths.h"
+#include "runtime/SysError.h"
+
+namespace {
+
+constexpr const char* ReadErrorText = "Stream read error";
+constexpr const char* WriteErrorText = "Stream write error";
+
+// ReadFile and WriteFile take 32-bit counts; larger requests go in pieces.
+constexpr std::size_t MaxPiece = 0x40000000;
+
+[[noreturn]] void RaiseFileError(bool creating, const std::string& path, DWORD code) {
+    const std::string fullPath = ExpandFileName(path);
+    if (creating)
+        throw EFCreateError(
+            Format("Cannot create file \"%s\". %s", {fullPath, SysErrorMessage(code)}));
+    throw EFOpenError(Format("Cannot open file \"%s\". %s", {fullPath, SysErrorMessage(code)}));
+}
+
+[[noreturn]] void RaiseSystemError(const char* what) {
+    const DWORD code = GetLastError();
+    throw EOSError(Format("%s. %s", {what, SysErrorMessage(code)}));
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& path, FileMode mode) : fileName_(path) {
+    const bool creating = mode == FileMode::CreateOrEmpty;
+    HANDLE h = creating ? CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                        : CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        RaiseFileError(creating, path, GetLastError()); // the code before anything else runs
+    handle_ = h;
+}
+
+TFileStream::~TFileStream() {
+    CloseHandle(handle_);
+}
+
+std::int64_t TFileStream::Size() const {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle_, &size))
+        RaiseSystemError("Cannot read the size of a file");
+    return size.QuadPart;
+}
+
+std::int64_t TFileStream::Position() const {
+    LARGE_INTEGER zero{}, position{};
+    if (!SetFilePointerEx(handle_, zero, &position, FILE_CURRENT))
+        RaiseSystemError("Cannot read a file position");
+    return position.QuadPart;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
+    const DWORD method = origin == SeekOrigin::Begin     ? FILE_BEGIN
+                         : origin == SeekOrigin::Current ? FILE_CURRENT
+                                                         : FILE_END;
+    LARGE_INTEGER distance{}, position{};
+    distance.QuadPart = offset;
+    if (!SetFilePointerEx(handle_, distance, &position, method))
+        RaiseSystemError("Cannot move a file position");
+    return position.QuadPart;
+}
+
+std::size_t TFileStream::Read(void* buffer, std::size_t count) {
+    auto* at = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const DWORD piece = static_cast<DWORD>(std::min(count - done, MaxPiece));
+        DWORD got = 0;
+        if (!ReadFile(handle_, at + done, piece, &got, nullptr))
+            break;
+        done += got;
+        if (got < piece)
+            break;
+    }
+    return done;
+}
+
+std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
+    const auto* at = static_cast<const char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const DWORD piece = static_cast<DWORD>(std::min(count - done, MaxPiece));
+        DWORD put = 0;
+        if (!WriteFile(handle_, at + done, piece, &put, nullptr))
+            break;
+        done += put;
+        if (put < piece)
+            break;
+    }
+    return done;
+}
+
+void TFileStream::ReadBuffer(void* buffer, std::size_t count) {
+    if (count != 0 && Read(buffer, count) != count)
+        throw EReadError(ReadErrorText);
+}
+
+void TFileStream::WriteBuffer(const void* buffer, std::size_t count) {
+    if (count != 0 && Write(buffer, count) != count)
+        throw EWriteError(WriteErrorText);
+}
+
+std::int64_t TFileStream::CopyFrom(TFileStream& source, std::int64_t count) {
+    // 0 means nothing here, not "the whole source": the caller passes the size.
+    if (count <= 0)
+        return 0;
+    const std::size_t bufferSize = count < static_cast<std::int64_t>(CopyBufferSize)
+                                       ? static_cast<std::size_t>(count)
+                                       : CopyBufferSize;
+    std::unique_ptr<char[]> buffer;
+    try {
+        buffer = std::make_unique_for_overwrite<char[]>(bufferSize); // once per copy
+    } catch (const std::bad_alloc&) {
+        throw EOutOfMemory();
+    }
+    for (std::int64_t remaining = count; remaining > 0;) {
+        const std::size_t pass = remaining < static_cast<std::int64_t>(bufferSize)
+                                     ? static_cast<std::size_t>(remaining)
+                                     : bufferSize;
+        source.ReadBuffer(buffer.get(), pass);
+        WriteBuffer(buffer.get(), pass);
+        remaining -= static_cast<std::int64_t>(pass);
+    }
+    return count;
+}
