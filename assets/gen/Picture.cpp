@@ -1,6 +1,7 @@
 #include "gen/Picture.h"
 
 #include <stdexcept>
+#include <utility>
 
 Picture::Picture(int width, int height, Rgb fill) : width_(width), height_(height) {
     if (width <= 0 || height <= 0) {

@@ -2,6 +2,7 @@
 // A 24-bit picture in memory, and the two file formats the program's resources
 // use: an uncompressed BMP and an ICO holding one opaque 24-bit image.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
