@@ -9,7 +9,9 @@ namespace {
 thread_local int pendingCode = 0;
 thread_local BlockTransferObserver transferObserver;
 
-void Record(int code) { pendingCode = code; }
+void Record(int code) {
+    pendingCode = code;
+}
 
 // The code of the call that just failed; never 0, so a failure always shows.
 int LastErrorCode() {
@@ -22,7 +24,9 @@ void Notify(BlockTransfer kind, std::uint32_t count) {
         transferObserver.hook(kind, count, transferObserver.context);
 }
 
-bool FitsFileLayer(const std::string& name) { return name.size() <= kMaxFileName; }
+bool FitsFileLayer(const std::string& name) {
+    return name.size() <= kMaxFileName;
+}
 
 // A handle that can only read attributes: it neither needs nor disturbs any
 // sharing, so a file that another process holds exclusively still opens.
@@ -102,9 +106,9 @@ void TUntypedFile::Open(unsigned long disposition) {
         Record(kIoNameTooLong);
         return;
     }
-    const HANDLE h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         Record(LastErrorCode());
         return;
@@ -120,9 +124,13 @@ void AssignFile(TUntypedFile& f, std::string name) {
     f.name_ = std::move(name);
 }
 
-void Reset(TUntypedFile& f) { f.Open(OPEN_EXISTING); }
+void Reset(TUntypedFile& f) {
+    f.Open(OPEN_EXISTING);
+}
 
-void Rewrite(TUntypedFile& f) { f.Open(CREATE_ALWAYS); }
+void Rewrite(TUntypedFile& f) {
+    f.Open(CREATE_ALWAYS);
+}
 
 std::int64_t FileSize64(TUntypedFile& f) {
     if (!f.handle_) {

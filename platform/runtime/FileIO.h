@@ -30,7 +30,7 @@ inline constexpr int kIoNameTooLong = 206;
 
 // The I/O failure: carries the code and the text for it.
 class EInOutError : public Exception {
-public:
+  public:
     explicit EInOutError(int code);
     const char* ClassName() const noexcept override { return "EInOutError"; }
     int ErrorCode;
@@ -50,7 +50,7 @@ bool SameFile(const std::string& a, const std::string& b);
 // An untyped file with records of one byte. Owns its handle: a file still
 // open when the variable goes away is closed without recording anything.
 class TUntypedFile {
-public:
+  public:
     TUntypedFile() = default;
     ~TUntypedFile();
     TUntypedFile(const TUntypedFile&) = delete;
@@ -59,7 +59,7 @@ public:
     bool IsOpen() const noexcept { return handle_ != nullptr; }
     const std::string& Name() const noexcept { return name_; }
 
-private:
+  private:
     friend void AssignFile(TUntypedFile&, std::string);
     friend void Reset(TUntypedFile&);
     friend void Rewrite(TUntypedFile&);

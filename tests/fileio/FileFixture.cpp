@@ -26,8 +26,8 @@ struct Handle {
 };
 
 HANDLE OpenOrThrow(const std::string& path, DWORD access, DWORD disposition) {
-    const HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot open " + path + " (" + std::to_string(GetLastError()) +
                                  ")");
@@ -164,7 +164,9 @@ CurrentFolder::CurrentFolder(const std::string& folder) {
         throw std::runtime_error("cannot enter " + folder);
 }
 
-CurrentFolder::~CurrentFolder() { SetCurrentDirectoryA(previous_.c_str()); }
+CurrentFolder::~CurrentFolder() {
+    SetCurrentDirectoryA(previous_.c_str());
+}
 
 bool PermissionsRequired() {
     const char* value = std::getenv("QD_REQUIRE_PERMISSIONS");

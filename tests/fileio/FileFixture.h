@@ -12,7 +12,7 @@ namespace qdtest {
 // A fresh folder under the system's temporary folder; removed with everything
 // in it (read-only files included) when the object goes.
 class TempFolder {
-public:
+  public:
     TempFolder();
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
@@ -22,7 +22,7 @@ public:
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "\\" + name; }
 
-private:
+  private:
     std::string path_;
 };
 
@@ -45,13 +45,13 @@ std::uint64_t FreeRoom(const std::string& folder);
 
 // Sets the current folder for the lifetime of the object, then restores it.
 class CurrentFolder {
-public:
+  public:
     explicit CurrentFolder(const std::string& folder);
     ~CurrentFolder();
     CurrentFolder(const CurrentFolder&) = delete;
     CurrentFolder& operator=(const CurrentFolder&) = delete;
 
-private:
+  private:
     std::string previous_;
 };
 
@@ -70,5 +70,5 @@ bool MakeReadOnlyAndCheck(const std::string& path);
     do {                                                                                           \
         if (::qdtest::PermissionsRequired())                                                       \
             FAIL() << (why) << " (QD_REQUIRE_PERMISSIONS=1)";                                      \
-        GTEST_SKIP() << (why) << "; run as an unprivileged user to check this";                  \
+        GTEST_SKIP() << (why) << "; run as an unprivileged user to check this";                    \
     } while (0)

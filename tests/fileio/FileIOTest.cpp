@@ -17,7 +17,7 @@ using namespace qdtest;
 namespace {
 
 class FileIO : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { IOResult(); }
     void TearDown() override { EXPECT_EQ(IOResult(), 0) << "a code was left pending"; }
     TempFolder dir;
@@ -25,8 +25,7 @@ protected:
 
 // Opens the file a second time, as another user of it would.
 bool OpenAgain(const std::string& path, DWORD access, DWORD share) {
-    const HANDLE h =
-        CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return false;
     CloseHandle(h);
@@ -78,7 +77,7 @@ TEST_F(FileIO, PendingCodeIsReplacedByFailuresKeptBySuccessesClearedByReading) {
     AssignFile(missing, dir / "missing.bin");
     AssignFile(good, dir / "good.bin");
 
-    Reset(missing); // 2
+    Reset(missing);     // 2
     CloseFile(missing); // 103 replaces it
     Rewrite(good);      // succeeds: leaves 103
     ASSERT_TRUE(good.IsOpen());
@@ -122,11 +121,16 @@ TEST_F(FileIO, InOutCheckRaisesThePendingCodeOnceAndClearsIt) {
 
 TEST(InOutErrorText, TextsByCode) {
     const std::vector<std::pair<int, const char*>> cases = {
-        {2, "File not found"},          {3, "Invalid filename"},
-        {4, "Too many open files"},     {5, "File access denied"},
-        {100, "Read beyond end of file"}, {101, "Disk full"},
-        {106, "Invalid numeric input"}, {103, "I/O error 103"},
-        {32, "I/O error 32"},           {206, "I/O error 206"},
+        {2, "File not found"},
+        {3, "Invalid filename"},
+        {4, "Too many open files"},
+        {5, "File access denied"},
+        {100, "Read beyond end of file"},
+        {101, "Disk full"},
+        {106, "Invalid numeric input"},
+        {103, "I/O error 103"},
+        {32, "I/O error 32"},
+        {206, "I/O error 206"},
     };
     for (const auto& [code, text] : cases) {
         EXPECT_EQ(InOutErrorText(code), text) << code;
@@ -144,7 +148,8 @@ TEST_F(FileIO, ResetOpensForReadingAndWritingWithoutEmptying) {
     EXPECT_EQ(FileSize(f), 10);
     char head[4];
     EXPECT_EQ(BlockRead(f, head, 4), 4u);
-    EXPECT_EQ(std::vector<char>(head, head + 4), std::vector<char>(bytes.begin(), bytes.begin() + 4));
+    EXPECT_EQ(std::vector<char>(head, head + 4),
+              std::vector<char>(bytes.begin(), bytes.begin() + 4));
     EXPECT_EQ(BlockWrite(f, "XY", 2), 2u); // writes go on from where the read stopped
     CloseFile(f);
     auto expected = bytes;
@@ -166,8 +171,8 @@ TEST_F(FileIO, RewriteCreatesOrEmpties) {
         CloseFile(f);
         EXPECT_EQ(ReadBytes(dir / name), std::vector<char>{'q'}) << name;
         const DWORD attributes = GetFileAttributesA((dir / name).c_str());
-        EXPECT_EQ(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                FILE_ATTRIBUTE_SYSTEM),
+        EXPECT_EQ(attributes &
+                      (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM),
                   0u)
             << name;
     }
@@ -192,8 +197,8 @@ TEST_F(FileIO, BothOpenModesShareReadingAndWritingOnly) {
 
 TEST_F(FileIO, ResetOfAFileHeldWithoutSharingRecords32) {
     WriteBytes(dir / "f.bin", Pattern(5));
-    const HANDLE holder = CreateFileA((dir / "f.bin").c_str(), GENERIC_READ, 0, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    const HANDLE holder =
+        CreateFileA((dir / "f.bin").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     TUntypedFile f;
     AssignFile(f, dir / "f.bin");
@@ -293,7 +298,7 @@ TEST_F(FileIO, ObserverSeesEachTransferBeforeTheSystemDoes) {
 }
 
 class SameFileSpelling : public FileIO {
-protected:
+  protected:
     void SetUp() override {
         FileIO::SetUp();
         ASSERT_TRUE(CreateDirectoryA((dir / "Sub").c_str(), nullptr));
@@ -337,9 +342,8 @@ TEST_F(SameFileSpelling, DifferentOrMissingFilesAreNotTheSame) {
 }
 
 TEST_F(SameFileSpelling, AFileHeldWithoutSharingStillShowsItsIdentity) {
-    const HANDLE holder =
-        CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                    nullptr);
+    const HANDLE holder = CreateFileA(target.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
     const bool same = SameFile(target, target);
     CloseHandle(holder);
