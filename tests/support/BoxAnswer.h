@@ -1,0 +1,78 @@
+#pragma once
+// Answers the program's own modal boxes from inside a test, the way a person
+// would: find the open box, read it, press one of its buttons, press Esc or
+// Enter, or close it by its close box. The box itself is the real one.
+//
+//   qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "&No");
+//   copy.Execute();                      // opens the box; the answerer presses No
+//   auto boxes = answer.Finish();        // what it saw, one entry per box
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qdtest {
+
+// The visible box of ours (window class kBoxWindowClass) that belongs to the
+// thread, or null.
+HWND FindOpenBox(DWORD threadId);
+// A window's text (for a box, its caption).
+std::string TextOf(HWND window);
+// The texts of the box's child windows that are not buttons, in child order,
+// joined by "\n": the message.
+std::string BoxMessage(HWND box);
+// The captions of the box's buttons, in child order.
+std::vector<std::string> BoxButtons(HWND box);
+// The icon shown by the box's icon control (a static with SS_ICON), or null.
+HICON BoxIcon(HWND box);
+
+// Clicks the button with exactly this caption; false when there is none.
+bool PressBoxButton(HWND box, const std::string& caption);
+// A key pressed and released on the control that has the focus in the box's
+// thread (the box itself when none has).
+void PressBoxKey(HWND box, WORD virtualKey);
+// What the close box in the caption bar does.
+void CloseBox(HWND box);
+
+enum class BoxReply { Button, Escape, Enter, CloseBox };
+
+struct BoxSeen {
+    std::string caption;
+    std::string message;
+    std::vector<std::string> buttons;
+    HICON icon = nullptr;
+    // The reply did not close the box within a few seconds, so the answerer
+    // closed it by its close box to let the test go on.
+    bool replyIgnored = false;
+};
+
+// Watches the thread that creates it, from a thread of its own, and answers
+// every box that thread opens with the same reply (so that a box nobody
+// expected cannot hang the test). Finish(), or the destructor, stops it.
+class BoxAnswerer {
+  public:
+    explicit BoxAnswerer(BoxReply reply, std::string buttonCaption = {});
+    ~BoxAnswerer();
+    BoxAnswerer(const BoxAnswerer&) = delete;
+    BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+
+    // Stops watching and returns what the boxes showed before they were answered.
+    std::vector<BoxSeen> Finish();
+
+  private:
+    void Watch();
+
+    const DWORD threadId_;
+    const BoxReply reply_;
+    const std::string buttonCaption_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<BoxSeen> seen_;
+    std::thread watcher_;
+};
+
+} // namespace qdtest
