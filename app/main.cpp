@@ -1,0 +1,12 @@
+// The program's entry steps, in order. The application object already exists.
+#include "Unit1.h"
+#include "Unit2.h"
+#include "ui/Application.h"
+
+int ProgramMain() {
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+    Application->Run();
+    return Application->Shutdown();
+}

@@ -1,0 +1,324 @@
+#include "ui/Application.h"
+
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+#include "ui/Form.h"
+#include "ui/MessageBoxes.h"
+#include "ui/StandardClasses.h"
+#include "ui/Win32.h"
+
+#include <algorithm>
+#include <cstdio>
+
+TApplication* Application = nullptr;
+
+namespace {
+
+constexpr const char* kAppClass = "QuorlDezadurApp";
+constexpr UINT kActivateLast = WM_APP + 1;
+
+LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        SetPropA(hwnd, kObjectProp, cs->lpCreateParams);
+        static_cast<TApplication*>(cs->lpCreateParams)->AttachHandle(hwnd);
+    }
+    auto* app = static_cast<TApplication*>(GetPropA(hwnd, kObjectProp));
+    if (!app)
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    LRESULT result = 0;
+    Guarded([&] { result = static_cast<LRESULT>(app->HandleMessage(msg, wp, lp)); });
+    return result;
+}
+
+// The executable's full path as the system reports it, however long.
+std::string ModulePath() {
+    std::string path(MAX_PATH, '\0');
+    while (true) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0)
+            return {};
+        if (n < path.size()) {
+            path.resize(n);
+            return path;
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+HICON LoadMainIcon(int cx, int cy) {
+    auto icon = static_cast<HICON>(
+        LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, cx, cy, 0));
+    return icon ? icon : static_cast<HICON>(LoadImageA(nullptr, IDI_APPLICATION, IMAGE_ICON, 0, 0,
+                                                        LR_DEFAULTSIZE | LR_SHARED));
+}
+
+} // namespace
+
+std::string TitleFromExecutablePath(const std::string& path) {
+    const std::size_t slash = path.find_last_of('\\');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find('.');
+    if (dot != std::string::npos)
+        name.resize(dot);
+    if (name.size() > 1)
+        CharLowerBuffA(name.data() + 1, static_cast<DWORD>(name.size() - 1));
+    return name;
+}
+
+TApplication::TApplication() : TComponent(nullptr) {
+    Application = this;
+    RegisterStandardClasses();
+    title_ = TitleFromExecutablePath(ModulePath());
+    RegisterWindowClassOnce(kAppClass, AppProc, 0, nullptr);
+    // A zero-size captioned popup: visible, it is the program's one taskbar
+    // entry; the forms are owned by it and get none of their own.
+    handle_ = CreateWindowExA(0, kAppClass, title_.c_str(),
+                              WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
+                              nullptr, nullptr, GetModuleHandleA(nullptr), this);
+    if (!handle_)
+        RaiseLastOSError("CreateWindowEx for the application window");
+    bigIcon_ = LoadMainIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
+    smallIcon_ = LoadMainIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+}
+
+TApplication::~TApplication() {
+    DestroyComponents();
+    if (handle_) {
+        RemovePropA(handle_, kObjectProp);
+        DestroyWindow(handle_);
+    }
+    if (Application == this)
+        Application = nullptr;
+}
+
+void TApplication::AddForm(TForm* form) {
+    forms_.push_back(form);
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+    forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
+    hiddenByMinimize_.erase(std::remove(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), form),
+                            hiddenByMinimize_.end());
+    if (mainForm_ == form)
+        mainForm_ = nullptr;
+    if (lastActive_ == form)
+        lastActive_ = nullptr;
+}
+
+void TApplication::Run() {
+    if (!mainForm_)
+        return;
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    GetStartupInfoA(&si);
+    const int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
+    mainForm_->Show();
+    if (show == SW_SHOWMAXIMIZED)
+        ShowWindow(mainForm_->Handle(), SW_SHOWMAXIMIZED);
+    else if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE)
+        Minimize();
+    while (!terminated_)
+        ProcessMessage();
+}
+
+bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
+    MSG msg;
+    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+        terminated_ = true;
+        return false;
+    }
+    if (filter) {
+        bool handled = false;
+        Guarded([&] { handled = filter(&msg, context); });
+        if (handled)
+            return true;
+    }
+    if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
+        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
+        if (auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(root))) {
+            bool consumed = false;
+            Guarded([&] {
+                consumed = form->PreProcessKey(msg.hwnd, msg.message,
+                                               static_cast<unsigned>(msg.wParam));
+            });
+            if (consumed)
+                return true;
+        }
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+    return true;
+}
+
+void TApplication::Terminate() {
+    if (!terminated_)
+        PostQuitMessage(0);
+}
+
+int TApplication::Shutdown() {
+    for (TForm* f : forms_)
+        if (f->HandleAllocated())
+            ShowWindow(f->Handle(), SW_HIDE);
+    ShowWindow(handle_, SW_HIDE);
+    // Owned components go last created first: the installer form, then the
+    // main form.
+    DestroyComponents();
+    return 0;
+}
+
+bool TApplication::AnyFormVisible() const {
+    return std::any_of(forms_.begin(), forms_.end(), [](TForm* f) { return f->Visible(); });
+}
+
+void TApplication::FormVisibilityChanged() {
+    if (AnyFormVisible()) {
+        if (!IsWindowVisible(handle_))
+            ShowWindow(handle_, minimized_ ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+    } else {
+        ShowWindow(handle_, SW_HIDE);
+        minimized_ = false;
+        hiddenByMinimize_.clear();
+    }
+}
+
+void TApplication::FormActivated(TForm* form) { lastActive_ = form; }
+
+void TApplication::CloseForm(TForm* form) {
+    if (form == mainForm_) {
+        Terminate();
+        return;
+    }
+    form->Hide();
+    // Closed by the user with nothing left on screen: end, as closing the
+    // main form would, rather than linger without a window.
+    if (!AnyFormVisible())
+        Terminate();
+}
+
+void TApplication::Minimize() {
+    if (minimized_)
+        return;
+    hiddenByMinimize_.clear();
+    for (TForm* f : forms_)
+        if (f->Visible() && IsWindowVisible(f->Handle())) {
+            ShowWindow(f->Handle(), SW_HIDE);
+            hiddenByMinimize_.push_back(f);
+        }
+    minimized_ = true;
+    ShowWindow(handle_, SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+    if (!minimized_)
+        return;
+    minimized_ = false;
+    ShowWindow(handle_, SW_RESTORE);
+    // Only what the minimise hid comes back, never a form the program hid.
+    for (TForm* f : hiddenByMinimize_)
+        if (f->Visible())
+            ShowWindow(f->Handle(), SW_SHOW);
+    hiddenByMinimize_.clear();
+    PostMessageA(handle_, kActivateLast, 0, 0);
+}
+
+void TApplication::ShowException(const std::exception* e) {
+    std::string message;
+    if (auto* ex = dynamic_cast<const Exception*>(e))
+        message = ex->Message();
+    else if (dynamic_cast<const std::bad_alloc*>(e))
+        message = "Out of memory";
+    else if (e)
+        message = e->what();
+    ShowErrorBox(message);
+}
+
+long long TApplication::HandleMessage(unsigned message, unsigned long long wParam,
+                                      long long lParam) {
+    const WPARAM wp = static_cast<WPARAM>(wParam);
+    switch (message) {
+    case WM_SYSCOMMAND:
+        switch (wp & 0xFFF0) {
+        case SC_CLOSE:
+            if (mainForm_)
+                CloseForm(mainForm_);
+            return 0;
+        case SC_MINIMIZE:
+            Minimize();
+            return 0;
+        case SC_RESTORE:
+            Restore();
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_CLOSE:
+        if (mainForm_)
+            CloseForm(mainForm_);
+        return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wp) != WA_INACTIVE && !minimized_)
+            PostMessageA(handle_, kActivateLast, 0, 0);
+        return 0;
+    case kActivateLast: {
+        TForm* target = lastActive_ && lastActive_->Visible() ? lastActive_ : nullptr;
+        if (!target)
+            for (TForm* f : forms_)
+                if (f->Visible()) {
+                    target = f;
+                    break;
+                }
+        if (target && !minimized_)
+            target->BringToFront();
+        return 0;
+    }
+    case WM_QUERYENDSESSION:
+        return TRUE; // never object to a log-off or shutdown
+    case WM_ENDSESSION:
+        if (wp)
+            Terminate();
+        return 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(handle_, message, wp, static_cast<LPARAM>(lParam));
+}
+
+void ShowFailure(const std::exception* e) noexcept {
+    try {
+        if (Application)
+            Application->ShowException(e);
+        else
+            ShowErrorBox(e ? e->what() : "");
+    } catch (...) {
+        // Nothing more can be done about a failure while showing a failure.
+    }
+}
+
+void ShowStartupFailure(const std::exception& e) {
+    const std::string module = [] {
+        std::string p = ModulePath();
+        const std::size_t slash = p.find_last_of('\\');
+        return slash == std::string::npos ? p : p.substr(slash + 1);
+    }();
+    std::string kind = "Exception", message = e.what();
+    const void* where = nullptr;
+    if (auto* ex = dynamic_cast<const Exception*>(&e)) {
+        kind = ex->ClassName();
+        message = ex->Message();
+        where = ex->Address();
+    }
+    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
+    const auto at = reinterpret_cast<std::uintptr_t>(where);
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "%08llX",
+                  static_cast<unsigned long long>(at >= base ? at - base : at));
+    const std::string text =
+        Format("Exception %s in module %s at %s.\n%s", {kind, module, offset, ErrorBoxText(message)});
+    MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The application object: one per process. It derives the title from the
+// executable's name, owns the forms, carries the program's one taskbar entry
+// on a hidden owner window, runs the message loop and shows the error box.
+
+#include "ui/Component.h"
+
+#include <exception>
+#include <string>
+#include <vector>
+
+struct HWND__;
+struct HICON__;
+class TForm;
+
+class TApplication : public TComponent {
+public:
+    QD_CLASS_NAME(TApplication)
+    TApplication();
+    ~TApplication() override;
+
+    void Initialize() {}
+    // Creates a form into ref: the reference is set as soon as construction
+    // begins and cleared if it fails. The first form becomes the main form.
+    template <class T> void CreateForm(T*& ref);
+    // Shows the main form and runs the loop until the program is to end.
+    void Run();
+    // Hides every form, destroys them in reverse order of creation and gives
+    // the exit code.
+    int Shutdown();
+
+    void Terminate();
+    bool Terminated() const noexcept { return terminated_; }
+
+    // Runs one message through the program's key handling and its window;
+    // the loops of the modal boxes share it. False when a quit came.
+    // A filter sees each message first (a modal box's keys); true: handled.
+    using MessageFilter = bool (*)(void* msg, void* context);
+    bool ProcessMessage(MessageFilter filter = nullptr, void* context = nullptr);
+
+    const std::string& Title() const noexcept { return title_; }
+    TForm* MainForm() const noexcept { return mainForm_; }
+    HWND__* Handle() const noexcept { return handle_; }
+    HICON__* BigIcon() const noexcept { return bigIcon_; }
+    HICON__* SmallIcon() const noexcept { return smallIcon_; }
+
+    // The error box for a failure that left an action.
+    void ShowException(const std::exception* e);
+
+    // Called by the forms.
+    void FormVisibilityChanged();
+    void FormActivated(TForm* form);
+    void FormDestroyed(TForm* form);
+    void CloseForm(TForm* form); // the close rules
+    void Minimize();
+    void Restore();
+
+    void AttachHandle(HWND__* handle) noexcept { handle_ = handle; }
+    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam);
+
+private:
+    void AddForm(TForm* form);
+    bool AnyFormVisible() const;
+
+    std::string title_;
+    HWND__* handle_ = nullptr;
+    HICON__* bigIcon_ = nullptr;
+    HICON__* smallIcon_ = nullptr;
+    TForm* mainForm_ = nullptr;
+    TForm* lastActive_ = nullptr;
+    std::vector<TForm*> forms_;          // in creation order
+    std::vector<TForm*> hiddenByMinimize_;
+    bool minimized_ = false;
+    bool terminated_ = false;
+};
+
+extern TApplication* Application;
+
+// The title for an executable path: the part after the last backslash, cut
+// at its first ".", every character after the first lowercased.
+std::string TitleFromExecutablePath(const std::string& path);
+
+// The start-up failure box ("Application Error") for a failure raised while
+// the forms are being created.
+void ShowStartupFailure(const std::exception& e);
+
+template <class T> void TApplication::CreateForm(T*& ref) {
+    T* form = new T(this);
+    ref = form;
+    try {
+        form->LoadFromResource();
+    } catch (...) {
+        ref = nullptr;
+        delete form;
+        throw;
+    }
+    AddForm(form);
+}

@@ -1,0 +1,257 @@
+#include "ui/Control.h"
+
+#include "runtime/Exception.h"
+#include "ui/Form.h"
+#include "ui/Win32.h"
+
+#include <algorithm>
+
+TColor ColorFromLayout(const LayoutValue& v) {
+    if (v.kind == LayoutValue::Kind::Integer)
+        return TColor(v.AsInteger());
+    const std::string& name = v.AsIdentifier();
+    if (name == "clBtnFace")
+        return SystemColor(COLOR_BTNFACE);
+    if (name == "clWindow")
+        return SystemColor(COLOR_WINDOW);
+    if (name == "clWindowText")
+        return SystemColor(COLOR_WINDOWTEXT);
+    if (name == "clBlack")
+        return TColor(0x000000);
+    if (name == "clWhite")
+        return TColor(0xFFFFFF);
+    throw ELayoutError("unknown colour \"" + name + "\"");
+}
+
+// ---------------------------------------------------------------- TControl
+
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
+
+TControl::~TControl() { SetParent(nullptr); }
+
+void TControl::SetBounds(int left, int top, int width, int height) {
+    Invalidate();
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    Invalidate();
+}
+
+void TControl::SetVisible(bool visible) {
+    if (visible_ == visible)
+        return;
+    visible_ = visible;
+    if (parent_)
+        Invalidate();
+}
+
+void TControl::SetParent(TWinControl* parent) {
+    if (parent_ == parent)
+        return;
+    if (parent_) {
+        auto& list = parent_->controls_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+    parent_ = parent;
+    if (parent_)
+        parent_->controls_.push_back(this);
+}
+
+void TControl::SetParentComponent(TComponent* parent) {
+    if (auto* w = dynamic_cast<TWinControl*>(parent))
+        SetParent(w);
+}
+
+TForm* TControl::ParentForm() const {
+    for (const TControl* c = this; c; c = c->parent_)
+        if (auto* f = dynamic_cast<TForm*>(const_cast<TControl*>(c)))
+            return f;
+    return nullptr;
+}
+
+void TControl::ScaleBy(int num, int den) {
+    left_ = MulDiv(left_, num, den);
+    top_ = MulDiv(top_, num, den);
+    width_ = MulDiv(width_, num, den);
+    height_ = MulDiv(height_, num, den);
+}
+
+void TControl::Invalidate() {
+    if (!parent_ || !parent_->HandleAllocated())
+        return;
+    int x = left_, y = top_;
+    // Graphic controls paint on the parent; its origin may be scrolled.
+    if (auto* form = dynamic_cast<TForm*>(parent_)) {
+        x -= form->HorzScrollPos();
+        y -= form->VertScrollPos();
+    }
+    RECT r{x, y, x + width_, y + height_};
+    InvalidateRect(parent_->Handle(), &r, TRUE);
+}
+
+const PropertyTable& TControl::ClassProperties() {
+    static const PropertyTable table(
+        &TComponent::ClassProperties(),
+        {Published<TControl>("Left",
+                             [](TControl& c, const LayoutValue& v) {
+                                 c.SetBounds(v.AsInt(), c.top_, c.width_, c.height_);
+                             }),
+         Published<TControl>("Top",
+                             [](TControl& c, const LayoutValue& v) {
+                                 c.SetBounds(c.left_, v.AsInt(), c.width_, c.height_);
+                             }),
+         Published<TControl>("Width",
+                             [](TControl& c, const LayoutValue& v) {
+                                 c.SetBounds(c.left_, c.top_, v.AsInt(), c.height_);
+                             }),
+         Published<TControl>("Height",
+                             [](TControl& c, const LayoutValue& v) {
+                                 c.SetBounds(c.left_, c.top_, c.width_, v.AsInt());
+                             }),
+         Published<TControl>("Visible", [](TControl& c, const LayoutValue& v) {
+             c.SetVisible(v.AsBoolean());
+         })});
+    return table;
+}
+
+// ------------------------------------------------------------- TWinControl
+
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+
+TWinControl::~TWinControl() {
+    // Children are owned by the form, not by their parent: detach them so
+    // none refers back to this control once it is gone.
+    while (!controls_.empty())
+        controls_.back()->SetParent(nullptr);
+    DestroyHandle();
+}
+
+TWinControl* TWinControl::FromHandle(WindowHandle handle) {
+    if (!handle)
+        return nullptr;
+    // Only windows of ours carry the object pointer.
+    return static_cast<TWinControl*>(GetPropA(handle, kObjectProp));
+}
+
+CreateParams TWinControl::GetCreateParams() {
+    CreateParams p;
+    p.style = WS_CHILD | WS_CLIPSIBLINGS;
+    if (tabStop_)
+        p.style |= WS_TABSTOP;
+    p.text = text_;
+    return p;
+}
+
+void TWinControl::WindowPosition(int& x, int& y) const {
+    x = left_;
+    y = top_;
+    if (auto* form = dynamic_cast<TForm*>(parent_)) {
+        x -= form->HorzScrollPos();
+        y -= form->VertScrollPos();
+    }
+}
+
+void TWinControl::CreateHandle() {
+    if (handle_)
+        return;
+    if (!parent_ || !parent_->HandleAllocated())
+        throw EOSError(std::string("Control has no parent window: ") + Name());
+    CreateParams p = GetCreateParams();
+    static int nextId = 100; // clear of IDOK and IDCANCEL
+    id_ = nextId++;
+    int x = 0, y = 0;
+    WindowPosition(x, y);
+    handle_ = CreateWindowExA(p.exStyle, p.windowClass, p.text.c_str(),
+                              p.style | (visible_ ? WS_VISIBLE : 0), x, y, width_, height_,
+                              parent_->Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
+                              GetModuleHandleA(nullptr), nullptr);
+    if (!handle_)
+        RaiseLastOSError(std::string("CreateWindowEx for ") + Name());
+    SetPropA(handle_, kObjectProp, this);
+    // Later siblings lie over earlier ones, as the layout's order says.
+    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
+    HandleCreated();
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            w->CreateHandle();
+}
+
+void TWinControl::HandleCreated() {}
+
+void TWinControl::DestroyHandle() {
+    if (!handle_)
+        return;
+    HWND h = handle_;
+    // Stop dispatch to this object before the window goes.
+    RemovePropA(h, kObjectProp);
+    handle_ = nullptr;
+    DestroyWindow(h);
+}
+
+FontHandle TWinControl::Font() const {
+    TForm* form = ParentForm();
+    return form ? form->FormFont() : nullptr;
+}
+
+void TWinControl::SetBounds(int left, int top, int width, int height) {
+    TControl::SetBounds(left, top, width, height);
+    if (handle_ && parent_) {
+        int x = 0, y = 0;
+        WindowPosition(x, y);
+        SetWindowPos(handle_, nullptr, x, y, width_, height_, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void TWinControl::SetVisible(bool visible) {
+    visible_ = visible;
+    if (handle_ && parent_)
+        ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TWinControl::Invalidate() {
+    if (handle_)
+        InvalidateRect(handle_, nullptr, TRUE);
+}
+
+bool TWinControl::CanFocus() const {
+    if (!handle_)
+        return false;
+    for (const TControl* c = this; c; c = c->Parent())
+        if (!c->Visible())
+            return false;
+    return IsWindowEnabled(handle_) != FALSE;
+}
+
+bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+
+void TWinControl::SetFocus() {
+    if (CanFocus())
+        ::SetFocus(handle_);
+}
+
+std::string TWinControl::Text() const {
+    if (!handle_)
+        return text_;
+    return WindowText(handle_);
+}
+
+void TWinControl::SetText(const std::string& text) {
+    text_ = text;
+    if (handle_)
+        SetWindowTextA(handle_, text.c_str());
+}
+
+const PropertyTable& TWinControl::ClassProperties() {
+    static const PropertyTable table(
+        &TControl::ClassProperties(),
+        {Published<TWinControl>("TabOrder",
+                                [](TWinControl& c, const LayoutValue& v) {
+                                    c.SetTabOrder(v.AsInt());
+                                }),
+         Published<TWinControl>("TabStop", [](TWinControl& c, const LayoutValue& v) {
+             c.SetTabStop(v.AsBoolean());
+         })});
+    return table;
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Controls. A TControl has a place and size in its parent's client area and a
+// visible flag. Windowed controls (TWinControl) own a system window, created
+// when their form's window is created, after the whole layout has been read;
+// graphic controls (TGraphicControl) are painted on their parent's surface.
+//
+// Event conventions: an event is a TNotifyEvent member (OnClick, OnTimer)
+// that a layout binds by naming a handler the form publishes. The sender is
+// the component that raised it. A handler may raise any failure: the window
+// procedure catches it at the system boundary and hands it to the
+// application's error box, and the message loop goes on.
+
+#include "ui/Component.h"
+
+#include <string>
+#include <vector>
+
+struct HWND__;
+struct HDC__;
+struct HFONT__;
+using WindowHandle = HWND__*;
+using DeviceContext = HDC__*;
+using FontHandle = HFONT__*;
+
+class TWinControl;
+class TForm;
+
+// Colours as layouts write them: a system colour or an RGB value.
+enum class TColor : long long {};
+TColor ColorFromLayout(const LayoutValue& v); // clBtnFace, clWindow, clWindowText, $BBGGRR, numbers
+
+class TControl : public TComponent {
+public:
+    QD_CLASS_NAME(TControl)
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    int Left() const noexcept { return left_; }
+    int Top() const noexcept { return top_; }
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    virtual void SetBounds(int left, int top, int width, int height);
+
+    bool Visible() const noexcept { return visible_; }
+    virtual void SetVisible(bool visible);
+
+    TWinControl* Parent() const noexcept { return parent_; }
+    void SetParent(TWinControl* parent);
+    void SetParentComponent(TComponent* parent) override;
+    // The form this control stands on, or nullptr.
+    TForm* ParentForm() const;
+
+    // Scales place and size by num/den (a different screen density).
+    virtual void ScaleBy(int num, int den);
+    virtual void Invalidate();
+
+    static const PropertyTable& ClassProperties();
+    const PropertyTable& Properties() const override { return ClassProperties(); }
+
+protected:
+    int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
+    bool visible_ = true;
+    TWinControl* parent_ = nullptr;
+};
+
+// Painted on the parent's surface, in creation order, clipped to its bounds.
+class TGraphicControl : public TControl {
+public:
+    QD_CLASS_NAME(TGraphicControl)
+    using TControl::TControl;
+    // x, y: where the control's top-left lies in the device context.
+    virtual void Paint(DeviceContext dc, int x, int y) = 0;
+};
+
+// What a windowed control asks of the system when its window is created.
+struct CreateParams {
+    const char* windowClass = nullptr;
+    std::string text;
+    unsigned long style = 0;
+    unsigned long exStyle = 0;
+};
+
+class TWinControl : public TControl {
+public:
+    QD_CLASS_NAME(TWinControl)
+    explicit TWinControl(TComponent* AOwner);
+    ~TWinControl() override;
+
+    WindowHandle Handle() const noexcept { return handle_; }
+    // A window procedure of ours records the window while it is being created.
+    void AttachHandle(WindowHandle handle) noexcept { handle_ = handle; }
+    bool HandleAllocated() const noexcept { return handle_ != nullptr; }
+
+    int TabOrder() const noexcept { return tabOrder_; }
+    void SetTabOrder(int order) { tabOrder_ = order; }
+    bool TabStop() const noexcept { return tabStop_; }
+    void SetTabStop(bool on) { tabStop_ = on; }
+
+    const std::vector<TControl*>& Controls() const noexcept { return controls_; }
+
+    void SetBounds(int left, int top, int width, int height) override;
+    void SetVisible(bool visible) override;
+    void Invalidate() override;
+
+    bool CanFocus() const;
+    bool Focused() const;
+    virtual void SetFocus();
+
+    // The text of the window (a caption, an edit's contents).
+    std::string Text() const;
+    void SetText(const std::string& text);
+
+    // Creates the window under the parent's, then the children's windows in
+    // creation order; each later sibling is drawn over the earlier ones.
+    virtual void CreateHandle();
+    void DestroyHandle();
+
+    // Called when focus arrives by the keyboard (Tab), not by the mouse.
+    virtual void DoEnter() {}
+    // Enter or Esc pressed on this control: true lets its window have the key,
+    // false consumes it (a button clicks on Enter, an edit field does nothing).
+    virtual bool TakeKey(unsigned key) { (void)key; return false; }
+    // Colours for the system to draw the control with; false: its defaults.
+    virtual bool ControlColors(TColor& back, TColor& text) { (void)back; (void)text; return false; }
+    // A WM_COMMAND notification the parent received from this control.
+    virtual void CommandNotify(unsigned code) { (void)code; }
+    // The system window of a control maps back to its object.
+    static TWinControl* FromHandle(WindowHandle handle);
+
+    static const PropertyTable& ClassProperties();
+    const PropertyTable& Properties() const override { return ClassProperties(); }
+
+protected:
+    virtual CreateParams GetCreateParams();
+    // Runs once the window exists: fonts, texts and settings that need it.
+    virtual void HandleCreated();
+    // Where the window lies in its parent window's client area (forms scroll).
+    virtual void WindowPosition(int& x, int& y) const;
+    FontHandle Font() const; // the form's font
+
+    std::string text_;
+    WindowHandle handle_ = nullptr;
+
+private:
+    friend class TControl;
+    std::vector<TControl*> controls_;
+    int tabOrder_ = -1;
+    bool tabStop_ = true;
+    int id_ = 0;
+};

@@ -1,0 +1,498 @@
+#include "ui/Form.h"
+
+#include "runtime/Exception.h"
+#include "ui/Application.h"
+#include "ui/Layout.h"
+#include "ui/Win32.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kFormClass = "QuorlDezadurForm";
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        SetPropA(hwnd, kObjectProp, cs->lpCreateParams);
+        static_cast<TWinControl*>(cs->lpCreateParams)->AttachHandle(hwnd);
+    }
+    auto* form = dynamic_cast<TForm*>(static_cast<TComponent*>(
+        static_cast<TWinControl*>(GetPropA(hwnd, kObjectProp))));
+    if (!form)
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    LRESULT result = 0;
+    bool handled = false;
+    Guarded([&] {
+        result = static_cast<LRESULT>(form->HandleMessage(msg, wp, lp));
+        handled = true;
+    });
+    return handled ? result : 0;
+}
+
+int ScreenDpi() {
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi > 0 ? dpi : 96;
+}
+
+bool Has(const std::vector<std::string>& set, const char* item) {
+    return std::find(set.begin(), set.end(), item) != set.end();
+}
+
+} // namespace
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), color_(SystemColor(COLOR_BTNFACE)) {
+    visible_ = false;
+}
+
+TForm::~TForm() {
+    if (Application)
+        Application->FormDestroyed(this);
+    // Controls go before the form's window: they are owned components,
+    // destroyed here while the parent window still exists.
+    DestroyComponents();
+    DestroyHandle();
+    if (font_)
+        DeleteObject(font_);
+    if (bigIcon_)
+        DestroyIcon(bigIcon_);
+    if (smallIcon_)
+        DestroyIcon(smallIcon_);
+}
+
+void TForm::LoadFromResource() {
+    ReadLayoutResource(*this);
+    CreateHandle();
+}
+
+void TForm::LoadFromText(std::string_view layoutName, std::string_view text) {
+    ReadLayout(*this, layoutName, text);
+    CreateHandle();
+}
+
+void TForm::Loaded() { ApplyDensity(); }
+
+// The stored coordinates are for a font 13 pixels high at 96 dpi. The font is
+// first scaled by the density; where it then measures another height, the
+// controls (and a stored client size) are scaled by measured / 13.
+void TForm::ApplyDensity() {
+    const int dpi = ScreenDpi();
+    const int height = dpi == 96 ? fontHeight_ : MulDiv(fontHeight_, dpi, 96);
+    if (font_)
+        DeleteObject(font_);
+    font_ = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                        DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str());
+    if (!font_)
+        RaiseLastOSError("CreateFont " + fontName_);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font_);
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    fontTextHeight_ = tm.tmHeight;
+    if (fontTextHeight_ == textHeight_ || fontTextHeight_ <= 0)
+        return;
+    for (std::size_t i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TControl*>(Components(i)))
+            c->ScaleBy(fontTextHeight_, textHeight_);
+    if (clientSizeStored_) {
+        clientWidth_ = MulDiv(clientWidth_, fontTextHeight_, textHeight_);
+        clientHeight_ = MulDiv(clientHeight_, fontTextHeight_, textHeight_);
+    }
+}
+
+void TForm::CreateHandle() {
+    if (handle_)
+        return;
+    RegisterWindowClassOnce(kFormClass, FormProc, CS_DBLCLKS, nullptr);
+    DWORD style = WS_CLIPCHILDREN;
+    DWORD exStyle = WS_EX_CONTROLPARENT;
+    switch (borderStyle_) {
+    case TBorderStyle::bsNone:
+        style |= WS_POPUP;
+        break;
+    case TBorderStyle::bsSingle:
+        style |= WS_CAPTION;
+        break;
+    case TBorderStyle::bsSizeable:
+        style |= WS_CAPTION | WS_THICKFRAME;
+        break;
+    case TBorderStyle::bsDialog:
+        style |= WS_CAPTION;
+        exStyle |= WS_EX_DLGMODALFRAME;
+        break;
+    }
+    if (borderStyle_ != TBorderStyle::bsNone && systemMenu_) {
+        style |= WS_SYSMENU;
+        if (borderStyle_ != TBorderStyle::bsDialog) {
+            if (minimizeBox_)
+                style |= WS_MINIMIZEBOX;
+            if (maximizeBox_)
+                style |= WS_MAXIMIZEBOX;
+        }
+    }
+    if (clientSizeStored_) {
+        RECT r{0, 0, clientWidth_, clientHeight_};
+        AdjustWindowRectEx(&r, style, FALSE, exStyle);
+        width_ = r.right - r.left;
+        height_ = r.bottom - r.top;
+    }
+    HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
+    handle_ = CreateWindowExA(exStyle, kFormClass, text_.c_str(), style, left_, top_, width_,
+                              height_, owner, nullptr, GetModuleHandleA(nullptr),
+                              static_cast<TWinControl*>(this));
+    if (!handle_)
+        RaiseLastOSError("CreateWindowEx for " + Name());
+    RECT client{};
+    GetClientRect(handle_, &client);
+    clientWidth_ = client.right;
+    clientHeight_ = client.bottom;
+
+    if (!iconName_.empty()) {
+        HINSTANCE inst = GetModuleHandleA(nullptr);
+        bigIcon_ = static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
+                                                 GetSystemMetrics(SM_CXICON),
+                                                 GetSystemMetrics(SM_CYICON), 0));
+        smallIcon_ = static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
+                                                   GetSystemMetrics(SM_CXSMICON),
+                                                   GetSystemMetrics(SM_CYSMICON), 0));
+    }
+    // A form without an icon of its own shows the application's.
+    HICON big = bigIcon_ ? bigIcon_ : (Application ? Application->BigIcon() : nullptr);
+    HICON small = smallIcon_ ? smallIcon_ : (Application ? Application->SmallIcon() : nullptr);
+    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+
+    for (TControl* c : Controls())
+        if (auto* w = dynamic_cast<TWinControl*>(c))
+            w->CreateHandle();
+    UpdateScrollBars();
+}
+
+void TForm::Show() {
+    visible_ = true;
+    if (Application)
+        Application->FormVisibilityChanged();
+    ShowWindow(handle_, SW_SHOW);
+    BringToFront();
+}
+
+void TForm::Hide() {
+    visible_ = false;
+    ShowWindow(handle_, SW_HIDE);
+    if (Application)
+        Application->FormVisibilityChanged();
+}
+
+void TForm::BringToFront() {
+    if (!handle_)
+        return;
+    SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(handle_);
+    SetActiveWindow(handle_);
+}
+
+void TForm::Close() {
+    if (Application)
+        Application->CloseForm(this);
+    else
+        Hide();
+}
+
+void TForm::SelectNext(bool forward) {
+    std::vector<TWinControl*> stops;
+    for (std::size_t i = 0; i < ComponentCount(); ++i) {
+        auto* w = dynamic_cast<TWinControl*>(Components(i));
+        if (w && w->TabStop() && w->CanFocus() && w->ParentForm() == this)
+            stops.push_back(w);
+    }
+    if (stops.empty())
+        return;
+    std::stable_sort(stops.begin(), stops.end(), [](TWinControl* a, TWinControl* b) {
+        return a->TabOrder() < b->TabOrder();
+    });
+    TWinControl* current = TWinControl::FromHandle(GetFocus());
+    auto it = std::find(stops.begin(), stops.end(), current);
+    std::size_t index;
+    if (it == stops.end())
+        index = forward ? 0 : stops.size() - 1;
+    else {
+        const std::size_t at = static_cast<std::size_t>(it - stops.begin());
+        index = forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size();
+    }
+    TWinControl* next = stops[index];
+    next->SetFocus();
+    next->DoEnter();
+}
+
+bool TForm::PreProcessKey(WindowHandle target, unsigned message, unsigned key) {
+    if (message != WM_KEYDOWN)
+        return false;
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if (ctrl || alt)
+        return false;
+    TWinControl* control = TWinControl::FromHandle(target);
+    switch (key) {
+    case VK_TAB:
+        SelectNext(GetKeyState(VK_SHIFT) >= 0);
+        return true;
+    case VK_RETURN:
+    case VK_ESCAPE:
+        // The control decides (a button clicks on Enter, a memo takes a
+        // line break); the form itself has no default or cancel button.
+        return control ? !control->TakeKey(key) : true;
+    default:
+        return false;
+    }
+}
+
+void TForm::RestoreFocus() {
+    if (activeControl_ && activeControl_->CanFocus()) {
+        activeControl_->SetFocus();
+        return;
+    }
+    SelectNext(true);
+}
+
+void TForm::PaintGraphicControls() {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(handle_, &ps);
+    for (TControl* c : Controls()) {
+        auto* g = dynamic_cast<TGraphicControl*>(c);
+        if (!g || !g->Visible())
+            continue;
+        const int x = g->Left() - scrollX_;
+        const int y = g->Top() - scrollY_;
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, x, y, x + g->Width(), y + g->Height());
+        g->Paint(dc, x, y);
+        RestoreDC(dc, saved);
+    }
+    EndPaint(handle_, &ps);
+}
+
+void TForm::UpdateScrollBars() {
+    if (!handle_)
+        return;
+    rangeX_ = rangeY_ = 0;
+    if (autoScroll_) {
+        for (TControl* c : Controls()) {
+            if (!c->Visible())
+                continue;
+            rangeX_ = std::max(rangeX_, c->Left() + c->Width());
+            rangeY_ = std::max(rangeY_, c->Top() + c->Height());
+        }
+    }
+    // Showing one bar narrows the client area and may call for the other,
+    // so settle both before reading the client size for the last time.
+    for (int pass = 0; pass < 3; ++pass) {
+        RECT r{};
+        GetClientRect(handle_, &r);
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+        si.nMax = rangeX_ > r.right ? rangeX_ - 1 : 0;
+        si.nPage = rangeX_ > r.right ? static_cast<UINT>(r.right) : 0;
+        SetScrollInfo(handle_, SB_HORZ, &si, TRUE);
+        si.nMax = rangeY_ > r.bottom ? rangeY_ - 1 : 0;
+        si.nPage = rangeY_ > r.bottom ? static_cast<UINT>(r.bottom) : 0;
+        SetScrollInfo(handle_, SB_VERT, &si, TRUE);
+    }
+    RECT r{};
+    GetClientRect(handle_, &r);
+    ScrollTo(std::min(scrollX_, std::max(0, rangeX_ - static_cast<int>(r.right))),
+             std::min(scrollY_, std::max(0, rangeY_ - static_cast<int>(r.bottom))));
+}
+
+void TForm::ScrollTo(int x, int y) {
+    RECT r{};
+    GetClientRect(handle_, &r);
+    x = std::clamp(x, 0, std::max(0, rangeX_ - static_cast<int>(r.right)));
+    y = std::clamp(y, 0, std::max(0, rangeY_ - static_cast<int>(r.bottom)));
+    const int dx = scrollX_ - x, dy = scrollY_ - y;
+    if (dx == 0 && dy == 0)
+        return;
+    scrollX_ = x;
+    scrollY_ = y;
+    ScrollWindowEx(handle_, dx, dy, nullptr, nullptr, nullptr, nullptr,
+                   SW_SCROLLCHILDREN | SW_INVALIDATE | SW_ERASE);
+    SetScrollPos(handle_, SB_HORZ, scrollX_, TRUE);
+    SetScrollPos(handle_, SB_VERT, scrollY_, TRUE);
+}
+
+long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long long lParam) {
+    HWND hwnd = handle_;
+    const WPARAM wp = static_cast<WPARAM>(wParam);
+    const LPARAM lp = static_cast<LPARAM>(lParam);
+    switch (message) {
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_COMMAND:
+        if (auto* c = TWinControl::FromHandle(reinterpret_cast<HWND>(lp)))
+            c->CommandNotify(HIWORD(wp));
+        return 0;
+    case WM_ERASEBKGND: {
+        RECT r;
+        GetClientRect(hwnd, &r);
+        FillRect(reinterpret_cast<HDC>(wp), &r, ColorBrush(color_));
+        return 1;
+    }
+    case WM_PAINT:
+        PaintGraphicControls();
+        return 0;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN: {
+        auto* c = TWinControl::FromHandle(reinterpret_cast<HWND>(lp));
+        TColor back{}, text{};
+        if (c && c->ControlColors(back, text)) {
+            HDC dc = reinterpret_cast<HDC>(wp);
+            SetTextColor(dc, ColorToRGB(text));
+            SetBkColor(dc, ColorToRGB(back));
+            return reinterpret_cast<long long>(ColorBrush(back));
+        }
+        break;
+    }
+    case WM_ACTIVATE:
+        if (LOWORD(wp) == WA_INACTIVE) {
+            if (auto* c = TWinControl::FromHandle(GetFocus()); c && c->ParentForm() == this)
+                activeControl_ = c;
+        } else if (!HIWORD(wp)) {
+            if (Application)
+                Application->FormActivated(this);
+            RestoreFocus();
+        }
+        return 0;
+    case WM_SETFOCUS:
+        RestoreFocus();
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this) {
+            Application->Minimize();
+            return 0;
+        }
+        break;
+    case WM_QUERYENDSESSION:
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wp && Application)
+            Application->Terminate();
+        return 0;
+    case WM_SIZE:
+        UpdateScrollBars();
+        break;
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        const bool vert = message == WM_VSCROLL;
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const int page = vert ? r.bottom : r.right;
+        int pos = vert ? scrollY_ : scrollX_;
+        SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
+        GetScrollInfo(hwnd, vert ? SB_VERT : SB_HORZ, &si);
+        switch (LOWORD(wp)) {
+        case SB_LINEUP: pos -= 8; break;
+        case SB_LINEDOWN: pos += 8; break;
+        case SB_PAGEUP: pos -= page; break;
+        case SB_PAGEDOWN: pos += page; break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: pos = si.nTrackPos; break;
+        case SB_TOP: pos = 0; break;
+        case SB_BOTTOM: pos = vert ? rangeY_ : rangeX_; break;
+        default: return 0;
+        }
+        if (vert)
+            ScrollTo(scrollX_, pos);
+        else
+            ScrollTo(pos, scrollY_);
+        return 0;
+    }
+    case WM_MOUSEWHEEL:
+        if (rangeY_ > 0) {
+            ScrollTo(scrollX_, scrollY_ - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 24);
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemovePropA(hwnd, kObjectProp);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(hwnd, message, wp, lp);
+}
+
+const PropertyTable& TForm::ClassProperties() {
+    static const PropertyTable table(
+        &TWinControl::ClassProperties(),
+        {Published<TForm>("Caption", [](TForm& f, const LayoutValue& v) { f.text_ = v.AsString(); }),
+         Published<TForm>("ClientWidth",
+                          [](TForm& f, const LayoutValue& v) {
+                              f.clientWidth_ = v.AsInt();
+                              f.clientSizeStored_ = true;
+                          }),
+         Published<TForm>("ClientHeight",
+                          [](TForm& f, const LayoutValue& v) {
+                              f.clientHeight_ = v.AsInt();
+                              f.clientSizeStored_ = true;
+                          }),
+         Published<TForm>("BorderStyle",
+                          [](TForm& f, const LayoutValue& v) {
+                              const std::string& s = v.AsIdentifier();
+                              if (s == "bsNone")
+                                  f.borderStyle_ = TBorderStyle::bsNone;
+                              else if (s == "bsSingle")
+                                  f.borderStyle_ = TBorderStyle::bsSingle;
+                              else if (s == "bsSizeable")
+                                  f.borderStyle_ = TBorderStyle::bsSizeable;
+                              else if (s == "bsDialog")
+                                  f.borderStyle_ = TBorderStyle::bsDialog;
+                              else
+                                  throw ELayoutError("unknown border style \"" + s + "\"");
+                          }),
+         Published<TForm>("BorderIcons",
+                          [](TForm& f, const LayoutValue& v) {
+                              const auto& set = v.AsSet();
+                              for (const std::string& item : set)
+                                  if (item != "biSystemMenu" && item != "biMinimize" &&
+                                      item != "biMaximize")
+                                      throw ELayoutError("unknown border icon \"" + item + "\"");
+                              f.systemMenu_ = Has(set, "biSystemMenu");
+                              f.minimizeBox_ = Has(set, "biMinimize");
+                              f.maximizeBox_ = Has(set, "biMaximize");
+                          }),
+         Published<TForm>("Color",
+                          [](TForm& f, const LayoutValue& v) { f.color_ = ColorFromLayout(v); }),
+         Published<TForm>("Font.Name",
+                          [](TForm& f, const LayoutValue& v) { f.fontName_ = v.AsString(); }),
+         Published<TForm>("Font.Height",
+                          [](TForm& f, const LayoutValue& v) { f.fontHeight_ = v.AsInt(); }),
+         Published<TForm>("Font.Charset",
+                          [](TForm& f, const LayoutValue& v) {
+                              if (v.AsIdentifier() != "DEFAULT_CHARSET")
+                                  throw ELayoutError("only DEFAULT_CHARSET is supported");
+                              (void)f;
+                          }),
+         Published<TForm>("Font.Color",
+                          [](TForm& f, const LayoutValue& v) { f.fontColor_ = ColorFromLayout(v); }),
+         Published<TForm>("Font.Style",
+                          [](TForm& f, const LayoutValue& v) {
+                              if (!v.AsSet().empty())
+                                  throw ELayoutError("font styles are not supported");
+                              (void)f;
+                          }),
+         Published<TForm>("TextHeight",
+                          [](TForm& f, const LayoutValue& v) {
+                              if (v.AsInt() <= 0)
+                                  throw ELayoutError("expected a positive height");
+                              f.textHeight_ = v.AsInt();
+                          }),
+         Published<TForm>("Icon", [](TForm& f, const LayoutValue& v) { f.iconName_ = v.AsString(); }),
+         Published<TForm>("AutoScroll",
+                          [](TForm& f, const LayoutValue& v) { f.autoScroll_ = v.AsBoolean(); })});
+    return table;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Forms: top-level windows built entirely from their stored layout. A form is
+// created hidden, owned by the application's hidden window (so it has no
+// taskbar entry of its own), and then only shown and hidden.
+//
+// Close rules: closing a form (close box, system menu, Alt+F4) hides it; the
+// main form instead asks the application to end. When a close by the user
+// leaves no form of the program visible, the program ends too, so it never
+// lingers without a window. A hide done by the program itself ends nothing.
+
+#include "ui/Control.h"
+
+#include <string>
+#include <string_view>
+
+enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
+
+class TForm : public TWinControl {
+public:
+    QD_CLASS_NAME(TForm)
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    // Reads the layout resource named after the class, then creates the
+    // window and its controls, hidden.
+    void LoadFromResource();
+    // The same from text, for forms whose layout is not a resource.
+    void LoadFromText(std::string_view layoutName, std::string_view text);
+
+    void Show();          // visible, in front, active
+    void Hide();          // invisible; everything in it stays alive
+    void Close();         // the close rules, as a close by the user
+    void BringToFront();
+
+    std::string Caption() const { return text_; }
+    int ClientWidth() const noexcept { return clientWidth_; }
+    int ClientHeight() const noexcept { return clientHeight_; }
+    TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
+    TColor Color() const noexcept { return color_; }
+    FontHandle FormFont() const noexcept { return font_; }
+    int FontPixelHeight() const noexcept { return fontTextHeight_; }
+    TColor FontColor() const noexcept { return fontColor_; }
+
+    // The control that has, or had last, the focus on this form.
+    TWinControl* ActiveControl() const noexcept { return activeControl_; }
+    // Moves the focus to the next (or previous) tab stop, as Tab does.
+    void SelectNext(bool forward);
+
+    int HorzScrollPos() const noexcept { return scrollX_; }
+    int VertScrollPos() const noexcept { return scrollY_; }
+
+    // Keys the form handles itself before a message is dispatched (Tab, and
+    // Enter or Esc where a control does nothing with them). True: consumed.
+    bool PreProcessKey(WindowHandle target, unsigned message, unsigned key);
+
+    // The window procedure's work, behind the system boundary.
+    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam);
+
+    static const PropertyTable& ClassProperties();
+    const PropertyTable& Properties() const override { return ClassProperties(); }
+
+    void Loaded() override;
+
+protected:
+    void CreateHandle() override;
+
+private:
+    void ApplyDensity();
+    void UpdateScrollBars();
+    void ScrollTo(int x, int y);
+    void PaintGraphicControls();
+    void RestoreFocus();
+
+    TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
+    bool systemMenu_ = true, minimizeBox_ = true, maximizeBox_ = true;
+    bool clientSizeStored_ = false;
+    int clientWidth_ = 0, clientHeight_ = 0;
+    bool autoScroll_ = false;
+    TColor color_;
+    std::string fontName_ = "MS Sans Serif";
+    int fontHeight_ = -11;
+    TColor fontColor_ = TColor(0x80000000LL | 8); // the window-text colour
+    int textHeight_ = 13; // the text height the stored coordinates were made for
+    int fontTextHeight_ = 0;
+    std::string iconName_;
+    struct HFONT__* font_ = nullptr;
+    struct HICON__* bigIcon_ = nullptr;
+    struct HICON__* smallIcon_ = nullptr;
+    TWinControl* activeControl_ = nullptr;
+    int scrollX_ = 0, scrollY_ = 0;
+    int rangeX_ = 0, rangeY_ = 0;
+};

@@ -1,0 +1,339 @@
+#include "ui/MessageBoxes.h"
+
+#include "runtime/Exception.h"
+#include "ui/Application.h"
+#include "ui/Win32.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Every visible, enabled top-level window of the program is disabled while a
+// box is open; afterwards they are enabled again and the window that was
+// active, with the control that had the focus, gets them back.
+class ModalScope {
+public:
+    ModalScope() : active_(GetActiveWindow()), focus_(GetFocus()) {
+        EnumThreadWindows(GetCurrentThreadId(), &ModalScope::Collect,
+                          reinterpret_cast<LPARAM>(this));
+        for (HWND w : disabled_)
+            EnableWindow(w, FALSE);
+    }
+    // Enables the windows again; call before the box's window goes, so that
+    // the system can hand the activation back to one of them.
+    void Release() {
+        for (HWND w : disabled_)
+            if (IsWindow(w))
+                EnableWindow(w, TRUE);
+        disabled_.clear();
+    }
+    void RestoreFocus() {
+        if (active_ && IsWindow(active_) && IsWindowVisible(active_))
+            SetActiveWindow(active_);
+        if (focus_ && IsWindow(focus_) && IsWindowVisible(focus_))
+            SetFocus(focus_);
+    }
+    ~ModalScope() { Release(); }
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+private:
+    static BOOL CALLBACK Collect(HWND w, LPARAM self) {
+        if (IsWindowVisible(w) && IsWindowEnabled(w))
+            reinterpret_cast<ModalScope*>(self)->disabled_.push_back(w);
+        return TRUE;
+    }
+    HWND active_;
+    HWND focus_;
+    std::vector<HWND> disabled_;
+};
+
+struct ButtonSpec {
+    const char* caption;
+    TModalResult answer;
+};
+
+struct BoxSpec {
+    bool titleCaption; // the application title, or "Warning"
+    LPCSTR icon;       // a system icon, or nullptr
+    std::vector<ButtonSpec> buttons;
+    std::size_t defaultButton;
+    TModalResult escapeAnswer;
+    TModalResult closeAnswer;
+};
+
+// The three boxes of our own, in one table.
+const BoxSpec& Spec(int kind) {
+    static const BoxSpec specs[] = {
+        {true, nullptr, {{"OK", TModalResult::OK}}, 0, TModalResult::OK, TModalResult::Cancel},
+        {true,
+         nullptr,
+         {{"OK", TModalResult::OK}, {"Cancel", TModalResult::Cancel}},
+         0,
+         TModalResult::Cancel,
+         TModalResult::Cancel},
+        {false,
+         IDI_WARNING,
+         {{"&Yes", TModalResult::Yes}, {"&No", TModalResult::No}},
+         0,
+         TModalResult::No,
+         TModalResult::Cancel},
+    };
+    return specs[kind];
+}
+
+constexpr int kFirstButtonId = 100;
+
+class Box {
+public:
+    Box(const BoxSpec& spec, const std::string& text) : spec_(spec), text_(text) {}
+
+    TModalResult Run() {
+        ModalScope scope;
+        Create();
+        ShowWindow(hwnd_, SW_SHOW);
+        SetForegroundWindow(hwnd_);
+        SetFocus(buttons_[spec_.defaultButton]);
+        while (!answered_) {
+            const bool more = Application ? Application->ProcessMessage(&Box::Filter, this)
+                                          : PlainMessage();
+            if (!more) {
+                // The program is ending: the box goes, unanswered.
+                answer_ = TModalResult::Cancel;
+                break;
+            }
+        }
+        scope.Release();
+        DestroyWindow(hwnd_);
+        if (font_)
+            DeleteObject(font_);
+        scope.RestoreFocus();
+        return answer_;
+    }
+
+private:
+    bool PlainMessage() {
+        MSG msg;
+        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+            PostQuitMessage(0);
+            return false;
+        }
+        if (!Filter(&msg, this)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        return true;
+    }
+
+    void Create() {
+        RegisterWindowClassOnce(kBoxWindowClass, &Box::Proc, 0, GetSysColorBrush(COLOR_BTNFACE));
+        NONCLIENTMETRICSA ncm{};
+        ncm.cbSize = sizeof ncm;
+        SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
+        font_ = CreateFontIndirectA(&ncm.lfMessageFont);
+
+        // Measure with the box's font: base unit from the average width.
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, font_);
+        TEXTMETRICA tm{};
+        GetTextMetricsA(dc, &tm);
+        const int unit = std::max<int>(tm.tmHeight, 8); // one line of text
+        const int margin = unit;
+        const int buttonW = std::max(unit * 75 / 13, 75), buttonH = std::max(unit * 23 / 13, 23);
+        const int gap = unit / 2;
+        const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        RECT textRect{0, 0, screenW * 5 / 8, 0};
+        DrawTextA(dc, text_.c_str(), static_cast<int>(text_.size()), &textRect,
+                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+
+        const int iconSize = spec_.icon ? GetSystemMetrics(SM_CXICON) : 0;
+        const int textLeft = margin + (iconSize ? iconSize + margin : 0);
+        const int textW = std::max<int>(textRect.right, 1);
+        const int textH = std::max<int>(textRect.bottom, unit);
+        const int n = static_cast<int>(spec_.buttons.size());
+        const int buttonsW = n * buttonW + (n - 1) * gap;
+        const int clientW = std::max(textLeft + textW + margin, buttonsW + 2 * margin);
+        const int contentH = std::max(textH, iconSize);
+        const int clientH = margin + contentH + margin + buttonH + margin;
+
+        const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+        const DWORD exStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+        RECT outer{0, 0, clientW, clientH};
+        AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+        const int w = outer.right - outer.left, h = outer.bottom - outer.top;
+        HWND owner = GetActiveWindow();
+        if (!owner && Application)
+            owner = static_cast<HWND>(Application->Handle());
+        const std::string caption =
+            spec_.titleCaption ? (Application ? Application->Title() : std::string()) : "Warning";
+        hwnd_ = CreateWindowExA(exStyle, kBoxWindowClass, caption.c_str(), style,
+                                (screenW - w) / 2, (screenH - h) / 2, w, h, owner, nullptr,
+                                GetModuleHandleA(nullptr), this);
+        if (!hwnd_)
+            RaiseLastOSError("CreateWindowEx for a message box");
+
+        if (spec_.icon) {
+            HWND icon = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON,
+                                        margin, margin, iconSize, iconSize, hwnd_, nullptr,
+                                        GetModuleHandleA(nullptr), nullptr);
+            SendMessageA(icon, STM_SETICON,
+                         reinterpret_cast<WPARAM>(LoadIconA(nullptr, spec_.icon)), 0);
+        }
+        // The text as given: no prefix characters, so an "&" shows as typed.
+        HWND text = CreateWindowExA(0, "STATIC", text_.c_str(),
+                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+                                    margin + (contentH - textH) / 2, textW, textH, hwnd_, nullptr,
+                                    GetModuleHandleA(nullptr), nullptr);
+        SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        int x = (clientW - buttonsW) / 2;
+        for (int i = 0; i < n; ++i) {
+            const bool isDefault = static_cast<std::size_t>(i) == spec_.defaultButton;
+            HWND b = CreateWindowExA(
+                0, "BUTTON", spec_.buttons[i].caption,
+                WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                x, clientH - margin - buttonH, buttonW, buttonH, hwnd_,
+                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButtonId + i)),
+                GetModuleHandleA(nullptr), nullptr);
+            SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            buttons_.push_back(b);
+            x += buttonW + gap;
+        }
+    }
+
+    void Answer(TModalResult answer) {
+        if (answered_)
+            return;
+        answer_ = answer;
+        answered_ = true;
+    }
+
+    int FocusedButton() const {
+        auto it = std::find(buttons_.begin(), buttons_.end(), GetFocus());
+        return it == buttons_.end() ? -1 : static_cast<int>(it - buttons_.begin());
+    }
+
+    void FocusButton(int index) {
+        for (std::size_t i = 0; i < buttons_.size(); ++i)
+            SendMessageA(buttons_[i], BM_SETSTYLE,
+                         static_cast<int>(i) == index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        SetFocus(buttons_[static_cast<std::size_t>(index)]);
+    }
+
+    // Keys of the box: Enter presses the focused (at first the default)
+    // button, Esc gives the box's Esc answer, Tab and the arrows move between
+    // the buttons, and a button's access key presses it.
+    static bool Filter(void* m, void* context) {
+        auto* msg = static_cast<MSG*>(m);
+        auto* box = static_cast<Box*>(context);
+        if (msg->hwnd != box->hwnd_ && GetAncestor(msg->hwnd, GA_ROOT) != box->hwnd_)
+            return false;
+        if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN &&
+            msg->message != WM_SYSCHAR)
+            return false;
+        const int n = static_cast<int>(box->buttons_.size());
+        const int focused = box->FocusedButton();
+        const auto key = static_cast<unsigned>(msg->wParam);
+        if (msg->message == WM_KEYDOWN) {
+            switch (key) {
+            case VK_RETURN: {
+                const int index = focused >= 0 ? focused : static_cast<int>(box->spec_.defaultButton);
+                box->Answer(box->spec_.buttons[static_cast<std::size_t>(index)].answer);
+                return true;
+            }
+            case VK_ESCAPE:
+                box->Answer(box->spec_.escapeAnswer);
+                return true;
+            case VK_TAB:
+            case VK_LEFT:
+            case VK_RIGHT:
+            case VK_UP:
+            case VK_DOWN: {
+                const bool back = key == VK_LEFT || key == VK_UP ||
+                                  (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+                const int from = focused >= 0 ? focused : 0;
+                box->FocusButton((from + (back ? n - 1 : 1)) % n);
+                return true;
+            }
+            default:
+                break;
+            }
+        }
+        if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
+            for (int i = 0; i < n; ++i) {
+                const char* amp = std::strchr(box->spec_.buttons[i].caption, '&');
+                if (amp && amp[1] &&
+                    static_cast<unsigned>(std::toupper(static_cast<unsigned char>(amp[1]))) == key) {
+                    box->Answer(box->spec_.buttons[i].answer);
+                    return true;
+                }
+            }
+        }
+        // Alt+key chars that matched nothing would only beep.
+        return msg->message == WM_SYSCHAR;
+    }
+
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+        if (msg == WM_NCCREATE)
+            SetPropA(hwnd, kObjectProp, reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        auto* box = static_cast<Box*>(GetPropA(hwnd, kObjectProp));
+        if (!box)
+            return DefWindowProcA(hwnd, msg, wp, lp);
+        switch (msg) {
+        case WM_COMMAND: {
+            const int index = LOWORD(wp) - kFirstButtonId;
+            if (HIWORD(wp) == BN_CLICKED && index >= 0 &&
+                index < static_cast<int>(box->buttons_.size()))
+                box->Answer(box->spec_.buttons[static_cast<std::size_t>(index)].answer);
+            return 0;
+        }
+        case WM_CLOSE: // the close box and Alt+F4
+            box->Answer(box->spec_.closeAnswer);
+            return 0;
+        case WM_CTLCOLORSTATIC:
+            SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+        case WM_NCDESTROY:
+            RemovePropA(hwnd, kObjectProp);
+            break;
+        default:
+            break;
+        }
+        return DefWindowProcA(hwnd, msg, wp, lp);
+    }
+
+    const BoxSpec& spec_;
+    std::string text_;
+    HWND hwnd_ = nullptr;
+    HFONT font_ = nullptr;
+    std::vector<HWND> buttons_;
+    TModalResult answer_ = TModalResult::Cancel;
+    bool answered_ = false;
+};
+
+} // namespace
+
+TModalResult InformationBox(const std::string& text) { return Box(Spec(0), text).Run(); }
+TModalResult ConfirmationBox(const std::string& text) { return Box(Spec(1), text).Run(); }
+TModalResult WarningBox(const std::string& text) { return Box(Spec(2), text).Run(); }
+
+std::string ErrorBoxText(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}
+
+void ShowErrorBox(const std::string& message) {
+    ReleaseCapture();
+    const std::string text = ErrorBoxText(message);
+    const std::string title = Application ? Application->Title() : std::string();
+    HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
+    ModalScope scope;
+    MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    scope.Release();
+    scope.RestoreFocus();
+}

@@ -1,0 +1,72 @@
+#include "ui/Win32.h"
+
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+COLORREF ColorToRGB(TColor c) {
+    if (IsSystemColor(c))
+        return GetSysColor(static_cast<int>(static_cast<long long>(c) & 0xFF));
+    return static_cast<COLORREF>(static_cast<long long>(c) & 0xFFFFFF);
+}
+
+HBRUSH ColorBrush(TColor c) {
+    if (IsSystemColor(c))
+        return GetSysColorBrush(static_cast<int>(static_cast<long long>(c) & 0xFF));
+    static std::map<long long, HBRUSH> brushes;
+    HBRUSH& b = brushes[static_cast<long long>(c)];
+    if (!b)
+        b = CreateSolidBrush(ColorToRGB(c));
+    return b;
+}
+
+std::string WindowText(HWND hwnd) {
+    const int length = GetWindowTextLengthA(hwnd);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    const int got = GetWindowTextA(hwnd, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
+    return text;
+}
+
+std::string WindowClassName(HWND hwnd) {
+    char name[256] = {};
+    const int n = GetClassNameA(hwnd, name, sizeof name);
+    return std::string(name, n > 0 ? static_cast<std::size_t>(n) : 0);
+}
+
+[[noreturn]] void RaiseLastOSError(const std::string& what) {
+    const DWORD code = GetLastError();
+    char* buffer = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                       FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = buffer ? buffer : "";
+    if (buffer)
+        LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                             text.back() == '.'))
+        text.pop_back();
+    throw EOSError(Format("%s failed (%s): %s", {what, std::to_string(code), text}));
+}
+
+void RegisterWindowClassOnce(const char* name, WNDPROC proc, UINT style, HBRUSH background,
+                             HICON icon) {
+    static std::set<std::string> registered;
+    if (registered.count(name))
+        return;
+    WNDCLASSEXA wc{};
+    wc.cbSize = sizeof wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = background;
+    wc.hIcon = icon;
+    wc.lpszClassName = name;
+    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+        RaiseLastOSError(std::string("RegisterClassEx ") + name);
+    registered.insert(name);
+}
