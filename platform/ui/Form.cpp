@@ -257,6 +257,10 @@ void TForm::RestoreFocus() {
         return;
     }
     SelectNext(true);
+    // With no control to take it, the form keeps the keyboard itself.
+    HWND focus = GetFocus();
+    if (!focus || (focus != handle_ && !IsChild(handle_, focus)))
+        ::SetFocus(handle_);
 }
 
 void TForm::PaintGraphicControls() {
