@@ -1,0 +1,296 @@
+"""Drives the real program under Wine on an X display, as a person would.
+
+The program runs from a copy of the dist folder in a temporary folder. Its
+windows are read with qd_probe (a Win32 console program of ours that runs
+under the same wineserver), the screen with ImageMagick's import, and input
+is real X input from xdotool. Everything a test starts is stopped by its
+cleanups, whether the test passed or not.
+
+Environment: DISPLAY and WINEPREFIX (the display and the prefix whose
+wineserver the program shares with the probe), QD_DIST_DIR, QD_PROBE, and
+optionally QD_NOLAYOUT_EXE and QD_E2E_ARTIFACTS (a folder for the last
+screenshot and the program's output of each test).
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+START_TIMEOUT = 20.0  # seconds from `wine prog.exe` to its first window
+
+
+def wine_env():
+    env = dict(os.environ)
+    env.update(WINE_ENV)
+    return env
+
+
+class Screenshot:
+    """The whole X screen, as RGB triples."""
+
+    def __init__(self, ppm):
+        # P6 header: magic, width, height, maxval, each followed by blanks.
+        fields, at = [], 0
+        while len(fields) < 4:
+            while ppm[at:at + 1].isspace():
+                at += 1
+            if ppm[at:at + 1] == b"#":
+                at = ppm.index(b"\n", at)
+                continue
+            end = at
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[at:end])
+            at = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise ValueError("not an 8-bit binary PPM")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[at + 1:]
+
+    def pixel(self, x, y):
+        at = 3 * (y * self.width + x)
+        return tuple(self.data[at:at + 3])
+
+    def colours(self, x, y, w, h):
+        """The set of colours in a rectangle."""
+        return {self.pixel(x + i, y + j) for j in range(h) for i in range(w)}
+
+
+class Desktop:
+    """The X display and the Wine desktop on it."""
+
+    def __init__(self):
+        self.display = os.environ["DISPLAY"]
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], check=True, timeout=10,
+                       stdin=subprocess.DEVNULL)
+
+    def move(self, x, y):
+        # Not `mousemove --sync`: it waits forever when the pointer is there
+        # already.
+        self.xdotool("mousemove", str(x), str(y))
+        deadline = time.monotonic() + 5
+        while self.pointer() != (x, y):
+            if time.monotonic() >= deadline:
+                raise AssertionError("the pointer did not reach %d,%d" % (x, y))
+            time.sleep(0.02)
+
+    def pointer(self):
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"],
+                             check=True, capture_output=True, timeout=10,
+                             stdin=subprocess.DEVNULL).stdout.decode()
+        place = dict(line.split("=", 1) for line in out.split())
+        return int(place["X"]), int(place["Y"])
+
+    def click(self, x, y):
+        self.move(x, y)
+        self.xdotool("click", "1")
+
+    def key(self, *keys):
+        self.xdotool("key", *keys)
+
+    def park_mouse(self):
+        """Moves the pointer onto a corner of the desktop, off every window."""
+        self.move(1015, 5)
+
+    def screenshot(self):
+        out = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"],
+                             check=True,
+                             capture_output=True, timeout=20,
+                             stdin=subprocess.DEVNULL).stdout
+        return Screenshot(out)
+
+
+class Probe:
+    def __init__(self, exe):
+        self.exe = exe
+
+    def run(self, *args, timeout=30):
+        proc = subprocess.run(["wine", self.exe, *args], env=wine_env(),
+                              stdin=subprocess.DEVNULL, capture_output=True,
+                              timeout=timeout)
+        if proc.returncode not in (0, 1):
+            raise RuntimeError("qd_probe %s failed (%d): %s" % (
+                " ".join(args), proc.returncode,
+                proc.stderr.decode(errors="replace")))
+        lines = proc.stdout.decode("utf-8").splitlines()
+        return proc.returncode, [json.loads(line) for line in lines if line.strip()]
+
+    def windows(self, *filters):
+        return self.run("list", *filters)[1]
+
+    def wait(self, *filters, timeout=5.0):
+        """The first top-level window that matches, or None after timeout."""
+        code, found = self.run("wait", *filters, str(int(timeout * 1000)),
+                               timeout=timeout + 30)
+        return found[0] if code == 0 and found else None
+
+    def click(self, hwnd, text):
+        code, _ = self.run("click", hwnd, text)
+        if code != 0:
+            raise AssertionError("no child %r in window %s" % (text, hwnd))
+
+
+def windows_path(path):
+    out = subprocess.run(["wine", "winepath.exe", "-w", path], env=wine_env(),
+                         stdin=subprocess.DEVNULL, capture_output=True,
+                         check=True, timeout=30).stdout
+    return out.decode().strip()
+
+
+class Program:
+    """One run of an executable under Wine, from a folder of its own."""
+
+    def __init__(self, folder, exe_name):
+        self.folder = folder
+        self.exe = os.path.join(folder, exe_name)
+        self.win_exe = windows_path(self.exe)
+        self.log_path = os.path.join(folder, "wine-output.log")
+        self.process = None
+
+    def start(self):
+        with open(self.log_path, "wb") as log:
+            self.process = subprocess.Popen(
+                ["wine", self.exe], cwd=self.folder, env=wine_env(),
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+
+    def output(self):
+        with open(self.log_path, "rb") as log:
+            return log.read().decode(errors="replace")
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def wait_exit(self, timeout):
+        """The exit code, or None if the program still runs after timeout."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        """Ends the program if it still runs, and reaps it."""
+        if self.process is None or self.process.poll() is not None:
+            return
+        self.process.terminate()
+        if self.wait_exit(5) is None:
+            self.process.kill()
+            self.process.wait()
+
+
+class ProgramTest(unittest.TestCase):
+    """A test that runs the program (or a variant of it) from a temporary copy."""
+
+    def setUp(self):
+        for name in ("DISPLAY", "WINEPREFIX", "QD_DIST_DIR", "QD_PROBE"):
+            if not os.environ.get(name):
+                self.fail("%s is not set: run the end-to-end tests through ctest "
+                          "from scripts/test.sh, which provides the display and "
+                          "the Wine prefix" % name)
+        self.dist = os.environ["QD_DIST_DIR"]
+        self.probe = Probe(os.environ["QD_PROBE"])
+        self.desktop = Desktop()
+        self.folder = tempfile.mkdtemp(prefix="qd-e2e-")
+        self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        self.program = None
+
+    def require(self, path, what):
+        if not os.path.isfile(path):
+            self.fail("%s is missing: %s is not in the build" % (path, what))
+
+    def copy_dist(self, exe_name="QuorlDezadur.exe"):
+        """Copies the dist folder, naming the executable exe_name."""
+        source = os.path.join(self.dist, "QuorlDezadur.exe")
+        self.require(source, "the program QuorlDezadur.exe")
+        self.require(os.path.join(self.dist, "quorldata", "a_antipoison.uti"),
+                     "the modification file quorldata/a_antipoison.uti")
+        shutil.copytree(os.path.join(self.dist, "quorldata"),
+                        os.path.join(self.folder, "quorldata"))
+        shutil.copy2(source, os.path.join(self.folder, exe_name))
+        return exe_name
+
+    def launch(self, exe_name):
+        """Starts the executable exe_name of the test's folder."""
+        self.program = Program(self.folder, exe_name)
+        self.desktop.park_mouse()
+        self.addCleanup(self.program.stop)
+        self.program.start()
+        self.addCleanup(self.save_artifacts)  # runs before the stop
+        return self.program
+
+    def save_artifacts(self):
+        folder = os.environ.get("QD_E2E_ARTIFACTS")
+        if not folder:
+            return
+        os.makedirs(folder, exist_ok=True)
+        base = os.path.join(folder, self.id().split(".", 1)[-1])
+        subprocess.run(["import", "-window", "root", base + ".png"],
+                       stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+        if os.path.exists(self.program.log_path):
+            shutil.copy2(self.program.log_path, base + ".log")
+
+    # Windows of the program under test.
+
+    def windows(self, *filters):
+        return self.probe.windows("--exe", self.program.win_exe, *filters)
+
+    def wait_window(self, *filters, timeout=5.0):
+        """The first window of the program that matches; fails after timeout."""
+        found = self.probe.wait("--exe", self.program.win_exe, *filters,
+                                timeout=timeout)
+        if found is None:
+            state = ("still running" if self.program.running() else
+                     "ended with exit code %s" % self.program.process.returncode)
+            self.fail("no window %s within %.0f s; the program %s; its windows: %s;"
+                      " its output:\n%s" % (" ".join(filters), timeout, state,
+                                            [(w["class"], w["text"], w["visible"])
+                                             for w in self.windows()],
+                                            self.program.output()))
+        return found
+
+    def wait_until(self, condition, timeout, message):
+        """Polls condition() until it returns a true value, which it returns;
+        fails after timeout with message (a text, or a function giving one)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() >= deadline:
+                self.fail(message() if callable(message) else message)
+            time.sleep(0.1)
+
+    def settled_screenshot(self, rect, timeout=5.0):
+        """A screenshot taken once the rectangle [x, y, w, h] stops changing."""
+        x, y, w, h = rect
+        previous = None
+        deadline = time.monotonic() + timeout
+        while True:
+            shot = self.desktop.screenshot()
+            region = [shot.data[3 * ((y + j) * shot.width + x):
+                                3 * ((y + j) * shot.width + x + w)] for j in range(h)]
+            if region == previous or time.monotonic() >= deadline:
+                return shot
+            previous = region
+            time.sleep(0.3)
+
+
+def child(window, text, cls=None):
+    """The child window with that text (and class), or None."""
+    for c in window["children"]:
+        if c["text"] == text and (cls is None or c["class"].lower() == cls.lower()):
+            return c
+    return None
+
+
+def client_pos(window, ctl):
+    """A child's [x, y, w, h] relative to the client area of the window."""
+    cx, cy = window["client"][:2]
+    x, y, w, h = ctl["rect"]
+    return [x - cx, y - cy, w, h]

@@ -1,0 +1,179 @@
+"""End-to-end tests of QuorlDezadur.exe: start-up, the main window, its
+"Install Mod" action and the ways the program ends.
+
+Run one test as `python3 test_program.py MainWindow.test_place`; CTest runs
+each as e2e.<name> (tests/e2e/CMakeLists.txt).
+"""
+
+import os
+import re
+import shutil
+import unittest
+
+from harness import ProgramTest, child, client_pos
+
+MAIN_CAPTION = "Quorl Dezadur"
+INSTALLER_CAPTION = "Ok, the installer... "
+BOX_CLASS = "QuorlDezadurBox"
+PWNED = "Hahah, you are Pwned, this is NOT quorl patcher))))"
+
+BUTTON_FACE = tuple(int(v) for v in
+                    os.environ.get("QD_BUTTONFACE", "212 208 200").split())
+PICTURE_GREY = (212, 208, 200)
+WINDOW_COLOUR = (255, 255, 255)  # the prefix's default COLOR_WINDOW
+PICTURE_Y = 392                  # the picture's top in the client area
+
+# Single pixels, in client coordinates of the main window.
+PIXELS = [
+    ("picture's top-left corner", (0, PICTURE_Y + 0), PICTURE_GREY),
+    ("sunken bar, top edge", (100, PICTURE_Y + 4), (128, 128, 128)),
+    ("sunken bar, inside", (100, PICTURE_Y + 6), PICTURE_GREY),
+    ("sunken bar, bottom edge", (100, PICTURE_Y + 9), (255, 255, 255)),
+    ("sunken bar, left edge", (2, PICTURE_Y + 6), (128, 128, 128)),
+    ("sunken bar, right edge", (542, PICTURE_Y + 6), (255, 255, 255)),
+    ("picture right of the pictured buttons", (600, PICTURE_Y + 30), PICTURE_GREY),
+    ("strip right of the picture", (655, 420), BUTTON_FACE),
+    ("band between text box and picture", (300, 384), BUTTON_FACE),
+    ("rows below the picture", (300, 456), BUTTON_FACE),
+    ("inside the text box, below the text", (600, 360), WINDOW_COLOUR),
+]
+
+# Rectangles [x, y, w, h] in client coordinates that must show a drawing.
+DRAWN = [
+    ("pictured magnifier button", (410, PICTURE_Y + 16, 25, 25)),
+    ("etched lettering between the buttons", (210, PICTURE_Y + 31, 90, 10)),
+]
+
+
+class Started(ProgramTest):
+    """Runs the program from a copy of dist/ and waits for its main window."""
+
+    exe_name = "QuorlDezadur.exe"
+
+    def setUp(self):
+        super().setUp()
+        self.launch(self.copy_dist(self.exe_name))
+        self.main = self.wait_window("--caption", MAIN_CAPTION, "--visible",
+                                     timeout=20)
+
+    def button(self, text):
+        ctl = child(self.main, text, "Button")
+        self.assertIsNotNone(ctl, "no button %r on the main window" % text)
+        return ctl
+
+    def click_button(self, text):
+        """A real mouse click on the middle of a button of the main window."""
+        x, y, w, h = self.button(text)["rect"]
+        self.desktop.click(x + w // 2, y + h // 2)
+
+    def visible_windows(self):
+        return sorted((w["hwnd"], w["class"], w["text"], tuple(w["rect"]))
+                      for w in self.windows("--visible"))
+
+
+class MainWindow(Started):
+    def test_place(self):
+        x, y, w, h = self.main["rect"]
+        self.assertEqual((x, y), (192, 107), "outer top-left corner")
+        self.assertEqual(self.main["client"][2:], [662, 464], "client size")
+        self.assertFalse(self.main["thickframe"], "a fixed border does not resize")
+        self.assertTrue(self.main["caption"])
+        self.assertTrue(self.main["sysmenu"])
+        self.assertTrue(self.main["minimizebox"])
+        self.assertFalse(self.main["maximizebox"])
+
+    def test_start_shows_only_main_window(self):
+        installer = self.windows("--caption", INSTALLER_CAPTION)
+        self.assertEqual(len(installer), 1, "the installer window exists once")
+        self.assertFalse(installer[0]["visible"], "the installer window starts hidden")
+        captions = [w["text"] for w in self.windows("--visible") if w["rect"][2] > 0]
+        self.assertEqual(captions, [MAIN_CAPTION], "visible windows with a size")
+        def focused():
+            main = self.wait_window("--caption", MAIN_CAPTION)
+            return [c["class"].lower() for c in main["children"] if c["focused"]]
+        self.wait_until(lambda: focused() == ["edit"], 5,
+                        lambda: "focused children: %s, not the readme box" % focused())
+
+    def test_buttons(self):
+        for text, pos in (("Exit", [0, 408, 105, 25]),
+                          ("Install Mod", [440, 408, 105, 25])):
+            with self.subTest(button=text):
+                ctl = self.button(text)
+                self.assertEqual(client_pos(self.main, ctl), pos)
+                self.assertTrue(ctl["visible"])
+                self.assertTrue(ctl["tabstop"])
+                self.assertFalse(ctl["default"], "neither is the default button")
+
+    def test_picture_pixels(self):
+        cx, cy, cw, ch = self.main["client"]
+        shot = self.settled_screenshot(self.main["client"])
+        for name, (x, y), colour in PIXELS:
+            with self.subTest(name, at=(x, y)):
+                self.assertEqual(shot.pixel(cx + x, cy + y), colour)
+        for name, (x, y, w, h) in DRAWN:
+            with self.subTest(name):
+                colours = shot.colours(cx + x, cy + y, w, h)
+                self.assertGreater(len(colours), 1, "flat %s" % colours)
+
+    def test_exit_button_does_nothing(self):
+        before = self.visible_windows()
+        self.click_button("Exit")
+        self.assertIsNone(self.program.wait_exit(1.5), "the program ended")
+        self.assertEqual(self.visible_windows(), before)
+        main = self.wait_window("--caption", MAIN_CAPTION)
+        self.assertTrue(main["visible"])
+        self.assertTrue(main["enabled"])
+        self.assertEqual(main["rect"], self.main["rect"])
+
+    def test_install_mod_switches_windows(self):
+        self.click_button("Install Mod")
+        box = self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertEqual(box["text"], "Quorldezadur", "the box's caption")
+        self.assertIsNotNone(child(box, PWNED),
+                             "box texts: %s" % [c["text"] for c in box["children"]])
+        self.assertIsNotNone(child(box, "OK", "Button"))
+        main = self.wait_window("--caption", MAIN_CAPTION)
+        self.assertFalse(main["enabled"], "the box is modal to the program")
+        self.assertTrue(main["visible"], "the main window hides only after the box")
+
+        self.desktop.key("Return")
+        installer = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+        self.assertTrue(installer["enabled"])
+        self.assertEqual(self.windows("--class", BOX_CLASS, "--visible"), [])
+        self.assertFalse(self.wait_window("--caption", MAIN_CAPTION)["visible"])
+        self.assertTrue(self.program.running())
+
+    def test_alt_f4_exits_0(self):
+        self.wait_until(lambda: self.wait_window("--caption", MAIN_CAPTION)["active"],
+                        5, "the main window is not the active window")
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(10), 0)
+
+
+class SetupName(Started):
+    exe_name = "SETUP.EXE"
+
+    def test_title_comes_from_exe_name(self):
+        self.click_button("Install Mod")
+        box = self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertEqual(box["text"], "Setup")
+
+
+class StartupFailure(ProgramTest):
+    def test_missing_layout_exits_1(self):
+        source = os.environ.get("QD_NOLAYOUT_EXE", "")
+        self.require(source, "the variant QuorlDezadur_nolayout.exe (a build "
+                     "without the window layouts)")
+        shutil.copy2(source, os.path.join(self.folder, "QuorlDezadur.exe"))
+        self.launch("QuorlDezadur.exe")
+        box = self.wait_window("--caption", "Application Error", "--visible",
+                               timeout=20)
+        texts = " ".join(c["text"] for c in box["children"])
+        self.assertRegex(texts, re.compile(r"Resource \S+ not found"))
+        self.assertEqual(self.windows("--caption", MAIN_CAPTION, "--visible"), [])
+        self.probe.click(box["hwnd"], "OK")
+        self.assertEqual(self.program.wait_exit(10), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
