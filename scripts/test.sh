@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Runs every test suite (unit, component and end-to-end) on this machine.
+#
+# As root: installs what is missing and builds (setup.sh), then runs ctest as
+# the unprivileged user qdtest, because Wine enforces read-only attributes and
+# folder permissions only for such a user. The run gets a Wine prefix, an
+# Xvfb display and a wineserver of its own; all of them are stopped at the
+# end, also when a test fails or the script is interrupted.
+#
+# Usage: bash scripts/test.sh [extra ctest arguments, e.g. -R e2e]
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+user=qdtest
+began=$SECONDS
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "test: run this as root (sudo bash scripts/test.sh): it installs packages" \
+        "and runs the tests as the user $user" >&2
+    exit 1
+fi
+
+work="" xvfb_pid="" keep_pid="" ctest_pid="" server_up=""
+as_user=()
+
+cleanup() {
+    trap - EXIT INT TERM
+    set +e
+    if [ -n "$ctest_pid" ] && kill -0 "$ctest_pid" 2>/dev/null; then
+        kill -TERM -- "-$ctest_pid" 2>/dev/null # its own process group: ctest and its tests
+        wait "$ctest_pid" 2>/dev/null
+    fi
+    if [ -n "$keep_pid" ]; then
+        kill "$keep_pid" 2>/dev/null
+        wait "$keep_pid" 2>/dev/null
+    fi
+    if [ -n "$server_up" ]; then
+        "${as_user[@]}" wineserver -k >/dev/null 2>&1
+        "${as_user[@]}" wineserver -w >/dev/null 2>&1
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    [ -n "$work" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'echo "test: interrupted" >&2; cleanup; exit 130' INT
+trap 'echo "test: terminated" >&2; cleanup; exit 143' TERM
+
+if ! id "$user" >/dev/null 2>&1; then
+    useradd --create-home --shell /usr/sbin/nologin --comment "Quorl Dezadur tests" "$user"
+fi
+uid=$(id -u "$user")
+gid=$(id -g "$user")
+home=$(getent passwd "$user" | cut -d: -f6)
+
+work=$(mktemp -d -t qd-test.XXXXXX)
+chown "$uid:$gid" "$work"
+chmod 755 "$work"
+mkdir "$work/tmp"
+chown "$uid:$gid" "$work/tmp"
+
+# Runs a command as the test user with a clean environment of the run's own.
+# setpriv and env exec, so a background command's $! is the command's own pid.
+as_user=(setpriv --reuid="$uid" --regid="$gid" --init-groups -- env -i
+    HOME="$home" USER="$user" LOGNAME="$user" LANG=C.UTF-8
+    PATH=/usr/local/bin:/usr/bin:/bin TMPDIR="$work/tmp"
+    WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
+    WINEDLLOVERRIDES="mscoree,mshtml=" QD_REQUIRE_PERMISSIONS=1)
+
+# The test user must read the sources (the end-to-end runner lies there) and
+# write into the build tree (ctest's Testing folder, test discovery files).
+# A checkout it cannot reach (one in root's home, say) is tested as a copy.
+src=$here
+if ! "${as_user[@]}" test -r "$here/tests/e2e/harness.py"; then
+    src=$work/src
+    echo "test: $user cannot read $here; testing a copy in $src"
+    mkdir "$src"
+    tar -C "$here" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . |
+        tar -C "$src" -xf -
+fi
+build=$src/build
+
+bash "$src/scripts/setup.sh"
+echo "test: set-up and build took $((SECONDS - began)) s"
+
+if [ "$src" = "$here" ]; then
+    mkdir -p "$build/Testing"
+    setfacl -R -m "u:$user:rwX" "$build" 2>/dev/null || chown -R "$uid:$gid" "$build"
+else
+    chown -R "$uid:$gid" "$src"
+fi
+
+probe=$build/tests/e2e/qd_probe.exe
+[ -f "$probe" ] || { echo "test: $probe was not built" >&2; exit 1; }
+
+# An X server on a free display. The lock file names the server that holds
+# the display, so a display taken meanwhile by someone else is not ours.
+display=""
+for n in $(seq 100 199); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$work/xvfb-$n.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        if [ -S "/tmp/.X11-unix/X$n" ] &&
+            [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
+            display=:$n
+            break 2
+        fi
+        sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$display" ] || { echo "test: could not start Xvfb on any display :100-:199" >&2; exit 1; }
+echo "test: Xvfb on $display, Wine prefix $work/wine, running as $user"
+
+server_up=1 # from here on a wineserver of the run's prefix may be running
+"${as_user[@]}" bash "$src/scripts/prefix.sh" 96
+as_user+=(DISPLAY="$display")
+
+# A persistent wineserver and one first Wine process with its std streams on
+# /dev/null: the services that the first process starts inherit its streams,
+# and ctest would otherwise wait on them. The process also keeps the virtual
+# desktop alive between tests.
+"${as_user[@]}" wineserver -p
+"${as_user[@]}" wine "$probe" keepalive </dev/null >/dev/null 2>&1 &
+keep_pid=$!
+"${as_user[@]}" wine "$probe" wait --caption qd-keepalive 60000 </dev/null >/dev/null 2>&1 || {
+    echo "test: the Wine desktop did not come up" >&2
+    exit 1
+}
+
+log=$work/ctest.log
+ctest_began=$SECONDS
+rc=0
+setsid "${as_user[@]}" ctest --test-dir "$build" --output-on-failure -j1 \
+    --no-tests=error --output-log "$log" "$@" </dev/null &
+ctest_pid=$!
+wait "$ctest_pid" || rc=$?
+ctest_pid=""
+
+summary=$(grep -E 'tests passed|No tests were found' "$log" | tail -n 1 || true)
+echo "test: ${summary:-ctest printed no summary} (ctest took $((SECONDS - ctest_began)) s," \
+    "all $((SECONDS - began)) s)"
+exit "$rc"
