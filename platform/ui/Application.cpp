@@ -273,7 +273,8 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
                     target = f;
                     break;
                 }
-        if (target && !minimized_)
+        // Not while a box holds the program: the disabled form stays behind it.
+        if (target && !minimized_ && IsWindowEnabled(target->Handle()))
             target->BringToFront();
         return 0;
     }

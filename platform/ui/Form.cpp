@@ -230,6 +230,9 @@ void TForm::SelectNext(bool forward) {
 }
 
 bool TForm::PreProcessKey(WindowHandle target, unsigned message, unsigned key) {
+    // A disabled form (a box is open) takes no keys, not even posted ones.
+    if (!IsWindowEnabled(handle_))
+        return message == WM_KEYDOWN || message == WM_CHAR;
     if (message != WM_KEYDOWN)
         return false;
     const bool ctrl = GetKeyState(VK_CONTROL) < 0;

@@ -291,6 +291,16 @@ private:
                 box->Answer(box->spec_.buttons[static_cast<std::size_t>(index)].answer);
             return 0;
         }
+        case WM_ACTIVATE:
+            // The focus goes to the default button as the box becomes active,
+            // before anything can see the box without it.
+            if (LOWORD(wp) != WA_INACTIVE && !box->buttons_.empty()) {
+                const int focused = box->FocusedButton();
+                SetFocus(box->buttons_[focused >= 0 ? static_cast<std::size_t>(focused)
+                                                    : box->spec_.defaultButton]);
+                return 0;
+            }
+            break;
         case WM_CLOSE: // the close box and Alt+F4
             box->Answer(box->spec_.closeAnswer);
             return 0;

@@ -1,0 +1,337 @@
+// The application with both real windows, built from the program's own
+// layouts, in this process: start-up, the main window's contents, "Install
+// Mod", the close and minimise rules, and failures reaching the error box.
+#include "Copyfile.h"
+#include "SystemBoxWatcher.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "runtime/Exception.h"
+#include "support/BoxAnswer.h"
+#include "ui/Application.h"
+#include "ui/Button.h"
+#include "ui/Image.h"
+#include "ui/Memo.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app = std::make_unique<TApplication>();
+        RegisterCopyFileComponent();
+        app->CreateForm(Form1);
+        app->CreateForm(Form2);
+    }
+    void TearDown() override {
+        if (app) {
+            app->Shutdown();
+            app.reset();
+        }
+        // Leave no quit message behind for the next test.
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            ;
+    }
+
+    // Runs the program's own message loop until the condition holds.
+    bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
+        const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr); // wakes the loop
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && Clock::now() < end && !app->Terminated())
+            app->ProcessMessage();
+        KillTimer(nullptr, tick);
+        return done();
+    }
+    void Pump(int ms) {
+        PumpUntil([] { return false; }, ms);
+    }
+
+    static RECT ClientRectOf(HWND child) {
+        RECT r{};
+        GetWindowRect(child, &r);
+        MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+
+    std::unique_ptr<TApplication> app;
+};
+
+TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
+    EXPECT_EQ(app->MainForm(), Form1);
+    ASSERT_NE(Form2, nullptr);
+    EXPECT_TRUE(Form2->HandleAllocated());
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_FALSE(Form2->Visible());
+    HWND entry = static_cast<HWND>(app->Handle());
+    EXPECT_FALSE(IsWindowVisible(entry)) << "no taskbar entry before a window shows";
+
+    Form1->Show(); // what the loop does first
+    EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
+    EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
+    EXPECT_TRUE(IsWindowVisible(entry));
+    // Both windows are owned by the entry's window, so they have none.
+    EXPECT_EQ(GetWindow(Form1->Handle(), GW_OWNER), entry);
+    EXPECT_EQ(GetWindow(Form2->Handle(), GW_OWNER), entry);
+    char text[64] = {};
+    GetWindowTextA(entry, text, sizeof text);
+    EXPECT_EQ(std::string(text), app->Title());
+}
+
+TEST_F(MainWindow, IsLaidOutAsStored) {
+    HWND w = Form1->Handle();
+    RECT outer{}, client{};
+    GetWindowRect(w, &outer);
+    GetClientRect(w, &client);
+    EXPECT_EQ(outer.left, 192);
+    EXPECT_EQ(outer.top, 107);
+    EXPECT_EQ(client.right, 662);
+    EXPECT_EQ(client.bottom, 464);
+    const LONG style = GetWindowLongA(w, GWL_STYLE);
+    EXPECT_TRUE(style & WS_SYSMENU);
+    EXPECT_TRUE(style & WS_MINIMIZEBOX);
+    EXPECT_FALSE(style & WS_MAXIMIZEBOX);
+    EXPECT_FALSE(style & WS_THICKFRAME);
+    EXPECT_EQ(Form1->Caption(), "Quorl Dezadur");
+
+    struct Placed {
+        TWinControl* control;
+        RECT rect;
+        const char* text;
+    };
+    const Placed placed[] = {
+        {Form1->Button1, {0, 408, 105, 433}, "Exit"},
+        {Form1->Button2, {440, 408, 545, 433}, "Install Mod"},
+        {Form1->Memo1, {0, 0, 649, 377}, nullptr},
+    };
+    for (const Placed& p : placed) {
+        const RECT r = ClientRectOf(p.control->Handle());
+        EXPECT_EQ(r.left, p.rect.left) << p.control->Name();
+        EXPECT_EQ(r.top, p.rect.top) << p.control->Name();
+        EXPECT_EQ(r.right, p.rect.right) << p.control->Name();
+        EXPECT_EQ(r.bottom, p.rect.bottom) << p.control->Name();
+        if (p.text)
+            EXPECT_EQ(p.control->Text(), p.text);
+    }
+    EXPECT_EQ(Form1->Image1->Left(), 0);
+    EXPECT_EQ(Form1->Image1->Top(), 392);
+    EXPECT_EQ(Form1->Image1->Width(), 649);
+    EXPECT_EQ(Form1->Image1->Height(), 57);
+    EXPECT_EQ(Form1->Image1->PictureWidth(), 1024);
+    EXPECT_EQ(Form1->Image1->PictureHeight(), 768);
+
+    // The readme: seven lines, every non-empty one ending in one blank.
+    const std::string text = Form1->Memo1->Text();
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find("\r\n", at);
+        ASSERT_NE(end, std::string::npos) << "every line ends in a line break";
+        lines.push_back(text.substr(at, end - at));
+        at = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Ok, here's the installer. ");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_EQ(lines[6], "Ok, enough with chatter, clock install buttton and enjoy the new mod!)) ");
+    const std::size_t lengths[] = {104, 129, 121, 133};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_NEAR(static_cast<double>(lines[i].size()), static_cast<double>(lengths[i - 1]), 12)
+            << "line " << i + 1;
+        EXPECT_EQ(lines[i].back(), ' ');
+        EXPECT_NE(lines[i][lines[i].size() - 2], ' ');
+    }
+}
+
+TEST_F(MainWindow, FocusStartsInTheReadmeAndTabFollowsTheStoredOrder) {
+    Form1->Show();
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    DWORD start = 1, end = 1;
+    SendMessageA(Form1->Memo1->Handle(), EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                 reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, 0u) << "caret at the start, nothing selected";
+
+    TWinControl* cycle[] = {Form1->Button1, Form1->Button2, Form1->Memo1};
+    for (TWinControl* next : cycle) {
+        Form1->SelectNext(true);
+        EXPECT_TRUE(next->Focused()) << next->Name();
+    }
+    Form1->SelectNext(false);
+    EXPECT_TRUE(Form1->Button2->Focused());
+}
+
+TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses) {
+    const struct {
+        qdtest::BoxReply reply;
+        const char* name;
+    } replies[] = {{qdtest::BoxReply::Button, "OK"},
+                   {qdtest::BoxReply::Enter, "Enter"},
+                   {qdtest::BoxReply::Escape, "Esc"},
+                   {qdtest::BoxReply::CloseBox, "close box"}};
+    for (const auto& r : replies) {
+        SCOPED_TRACE(r.name);
+        Form2->Hide();
+        Form1->Show();
+        ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
+        std::vector<qdtest::BoxSeen> seen;
+        {
+            qdtest::BoxAnswerer answer(r.reply, "OK");
+            SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
+            seen = answer.Finish();
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_FALSE(seen[0].replyIgnored);
+        EXPECT_EQ(seen[0].caption, app->Title());
+        EXPECT_EQ(seen[0].message, "Hahah, you are Pwned, this is NOT quorl patcher))))");
+        EXPECT_EQ(seen[0].buttons, std::vector<std::string>{"OK"});
+        EXPECT_EQ(seen[0].icon, nullptr);
+
+        EXPECT_FALSE(Form1->Visible());
+        EXPECT_FALSE(IsWindowVisible(Form1->Handle()));
+        EXPECT_TRUE(Form2->Visible());
+        EXPECT_TRUE(IsWindowVisible(Form2->Handle()));
+        EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == Form2->Handle(); }));
+        EXPECT_TRUE(IsWindowVisible(static_cast<HWND>(app->Handle())));
+        EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+        EXPECT_FALSE(app->Terminated()) << "the program's own hide ends nothing";
+    }
+}
+
+TEST_F(MainWindow, ExitChangesNothing) {
+    Form1->Show();
+    qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
+    SendMessageA(Form1->Button1->Handle(), BM_CLICK, 0, 0);
+    Pump(200);
+    EXPECT_TRUE(answer.Finish().empty());
+    EXPECT_TRUE(Form1->Visible());
+    EXPECT_FALSE(Form2->Visible());
+    EXPECT_FALSE(app->Terminated());
+}
+
+TEST_F(MainWindow, ClosingTheMainWindowEndsTheLoop) {
+    Form1->Show();
+    PostMessageA(Form1->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+}
+
+TEST_F(MainWindow, ClosingTheLastVisibleWindowEndsTheProgram) {
+    Form1->Hide();
+    Form2->Show();
+    PostMessageA(Form2->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+    EXPECT_FALSE(Form2->Visible());
+}
+
+TEST_F(MainWindow, ClosingTheInstallerBesideTheMainWindowOnlyHidesIt) {
+    Form1->Show();
+    Form2->Show();
+    PostMessageA(Form2->Handle(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([] { return !Form2->Visible(); }));
+    Pump(100);
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_TRUE(Form1->Visible());
+}
+
+TEST_F(MainWindow, CloseOnTheTaskbarEntryEndsTheProgramWithTheMainWindowHidden) {
+    Form1->Hide();
+    Form2->Show();
+    PostMessageA(static_cast<HWND>(app->Handle()), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+}
+
+TEST_F(MainWindow, MinimiseTakesTheProgramToItsEntryAndRestoreBringsBackOnlyWhatItHid) {
+    Form1->Show();
+    PostMessageA(Form1->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    HWND entry = static_cast<HWND>(app->Handle());
+    ASSERT_TRUE(PumpUntil([entry] { return IsIconic(entry) != FALSE; }));
+    EXPECT_FALSE(IsWindowVisible(Form1->Handle()));
+    EXPECT_TRUE(Form1->Visible()) << "a minimised window counts as visible";
+    EXPECT_TRUE(IsWindowVisible(entry));
+
+    PostMessageA(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(PumpUntil([] { return IsWindowVisible(Form1->Handle()) != FALSE; }));
+    EXPECT_FALSE(IsIconic(entry));
+    EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
+}
+
+TEST_F(MainWindow, LogOffIsNeverRefused) {
+    Form1->Show();
+    EXPECT_EQ(SendMessageA(static_cast<HWND>(app->Handle()), WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(SendMessageA(Form1->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
+    SendMessageA(static_cast<HWND>(app->Handle()), WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+}
+
+// A form whose button raises a failure, to follow it to the error box.
+class TFailingForm : public TForm {
+public:
+    QD_CLASS_NAME(TFailingForm)
+    using TForm::TForm;
+    TButton* Button1 = nullptr;
+    std::string message;
+    int clicks = 0;
+    void Button1Click(TComponent*) {
+        ++clicks;
+        throw Exception(message);
+    }
+    bool SetField(std::string_view name, TComponent* child) override {
+        return BindField(name, child, "Button1", Button1);
+    }
+    TNotifyEvent FindMethod(std::string_view name) override {
+        return name == "Button1Click" ? Handler(this, &TFailingForm::Button1Click) : TNotifyEvent{};
+    }
+};
+
+TEST_F(MainWindow, AFailureInAHandlerReachesTheErrorBoxAndTheLoopGoesOn) {
+    auto* form = new TFailingForm(app.get());
+    form->LoadFromText("Failing", R"(object Failing: TFailingForm
+  Left = 50
+  Top = 50
+  ClientWidth = 200
+  ClientHeight = 100
+  Caption = 'Failing'
+  object Button1: TButton
+    Left = 10
+    Top = 10
+    Caption = 'Fail'
+    OnClick = Button1Click
+  end
+end
+)");
+    Form1->Show();
+    form->Show();
+    const std::pair<std::string, std::string> cases[] = {
+        {"Copy failed", "Copy failed."}, {"no period after this)", "no period after this)"}};
+    for (const auto& [message, shown] : cases) {
+        form->message = message;
+        const int before = form->clicks;
+        SystemBoxWatcher watcher;
+        PostMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
+        ASSERT_TRUE(PumpUntil([&] { return !watcher.Seen().empty(); }));
+        Pump(100);
+        const auto seen = watcher.Finish();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].caption, app->Title());
+        EXPECT_EQ(seen[0].text, shown);
+        EXPECT_TRUE(seen[0].ownerDisabled) << "the error box is modal to the whole program";
+        EXPECT_EQ(form->clicks, before + 1);
+        // Afterwards both windows answer input again and the loop goes on.
+        EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+        EXPECT_TRUE(IsWindowEnabled(form->Handle()));
+        EXPECT_FALSE(app->Terminated());
+    }
+    // The loop still dispatches: a second click runs the handler again.
+    form->message = "again";
+    SystemBoxWatcher watcher;
+    PostMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return !watcher.Seen().empty(); }));
+}
+
+} // namespace

@@ -1,0 +1,75 @@
+// The application title derived from the executable's path, and the closing
+// period the error box adds.
+#include "ui/Application.h"
+#include "ui/MessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+namespace {
+
+struct TitleCase {
+    std::string path;
+    std::string title;
+};
+
+TEST(ApplicationTitle, DerivedFromTheExecutablesName) {
+    const std::string longFolder = "C:\\" + std::string(40000, 'd') + "\\";
+    const TitleCase cases[] = {
+        {"C:\\Games\\SETUP.EXE", "Setup"},
+        {"C:\\Games\\my.mod.tool.exe", "my"},
+        {"C:\\Games\\Dezadur", "Dezadur"},
+        {"C:\\Games\\QuorlDezadur.exe", "Quorldezadur"},
+        {"C:\\Games\\.hidden.exe", ""},
+        {"C:\\Games\\.", ""},
+        {"C:\\some.folder\\Name.exe", "Name"},
+        {"Plain.exe", "Plain"},
+        {"C:\\Games\\X.exe", "X"},
+        // A path far beyond any fixed buffer still gives the file's name.
+        {longFolder + "LONGNAME.EXE", "Longname"},
+        // Characters of the code page stay what they are (no OEM
+        // conversion): only their case changes after the first.
+        {"C:\\Spiele\\\xC9\xC9LAN.exe", "\xC9\xE9lan"},
+        {"C:\\Spiele\\caf\xC9.exe", "caf\xE9"},
+    };
+    for (const TitleCase& c : cases)
+        EXPECT_EQ(TitleFromExecutablePath(c.path), c.title) << c.path.substr(0, 60);
+}
+
+TEST(ApplicationTitle, IsTheRunningExecutablesName) {
+    TApplication app;
+    char path[32768];
+    const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(app.Title(), TitleFromExecutablePath(path));
+    EXPECT_EQ(app.Title(), "qd_ui_tests");
+    // The title is the hidden owner window's text, read back from it.
+    char text[256] = {};
+    GetWindowTextA(static_cast<HWND>(app.Handle()), text, sizeof text);
+    EXPECT_STREQ(text, "qd_ui_tests");
+}
+
+TEST(ErrorBoxText, AddsAPeriodOnlyAfterCharactersAboveThePeriod) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Stream read error", "Stream read error."},
+        {"Is it?", "Is it?."},
+        {"code 103", "code 103."},
+        {"ends in a colon:", "ends in a colon:."},
+        {"caf\xE9", "caf\xE9."},
+        {"done.", "done."},
+        {"gr8!", "gr8!"},
+        {"patcher))))", "patcher))))"},
+        {"comma,", "comma,"},
+        {"dash-", "dash-"},
+        {"quote\"", "quote\""},
+        {"apostrophe'", "apostrophe'"},
+        {"blank ", "blank "},
+        {"line\n", "line\n"},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorBoxText(message), shown) << message;
+}
+
+} // namespace
