@@ -204,10 +204,61 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
     }
 }
 
+TEST_F(MainWindow, TheBoxIsCentredModalAndTimersTickWhileItIsOpen) {
+    Form1->Show();
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
+    // A timer of this thread looks at the program while the box is open.
+    static int ticks;
+    static bool formDisabled;
+    static RECT boxRect;
+    ticks = 0;
+    formDisabled = false;
+    boxRect = {};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        ++ticks;
+        if (HWND box = qdtest::FindOpenBox(GetCurrentThreadId())) {
+            formDisabled = !IsWindowEnabled(Form1->Handle());
+            GetWindowRect(box, &boxRect);
+        }
+    });
+    {
+        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
+        SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
+        answer.Finish();
+    }
+    KillTimer(nullptr, timer);
+    EXPECT_GT(ticks, 0) << "timers tick inside the box's loop";
+    EXPECT_TRUE(formDisabled) << "the other windows take no input while the box is open";
+    const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_NEAR((boxRect.left + boxRect.right) / 2, screenW / 2, 1);
+    EXPECT_NEAR((boxRect.top + boxRect.bottom) / 2, screenH / 2, 1);
+    EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+}
+
+TEST_F(MainWindow, EnterInTheReadmeInsertsALineBreakAndClicksNothing) {
+    Form1->Show();
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    const std::size_t before = Form1->Memo1->Text().size();
+    qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
+    HWND memo = Form1->Memo1->Handle();
+    PostMessageA(memo, WM_KEYDOWN, VK_RETURN, 1);
+    PostMessageA(memo, WM_KEYUP, VK_RETURN, 0xC0000001);
+    ASSERT_TRUE(PumpUntil([&] { return Form1->Memo1->Text().size() == before + 2; }));
+    EXPECT_EQ(Form1->Memo1->Text().substr(0, 2), "\r\n") << "at the caret, the start";
+    EXPECT_TRUE(answer.Finish().empty());
+    EXPECT_TRUE(Form1->Visible());
+}
+
 TEST_F(MainWindow, ExitChangesNothing) {
     Form1->Show();
     qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
     SendMessageA(Form1->Button1->Handle(), BM_CLICK, 0, 0);
+    // Space and Enter on the focused button are clicks too.
+    Form1->Button1->SetFocus();
+    for (WPARAM key : {WPARAM(VK_SPACE), WPARAM(VK_RETURN)}) {
+        PostMessageA(Form1->Button1->Handle(), WM_KEYDOWN, key, 1);
+        PostMessageA(Form1->Button1->Handle(), WM_KEYUP, key, 0xC0000001);
+    }
     Pump(200);
     EXPECT_TRUE(answer.Finish().empty());
     EXPECT_TRUE(Form1->Visible());
