@@ -201,6 +201,9 @@ class ProgramTest(unittest.TestCase):
         self.program = None
 
     def require(self, path, what):
+        """Fails, naming what is missing, unless path is a file."""
+        if not path:
+            self.fail("%s is not in the build (no path to it was configured)" % what)
         if not os.path.isfile(path):
             self.fail("%s is missing: %s is not in the build" % (path, what))
 

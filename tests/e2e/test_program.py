@@ -10,7 +10,7 @@ import re
 import shutil
 import unittest
 
-from harness import ProgramTest, child, client_pos
+from harness import START_TIMEOUT, ProgramTest, child, client_pos
 
 MAIN_CAPTION = "Quorl Dezadur"
 INSTALLER_CAPTION = "Ok, the installer... "
@@ -54,7 +54,7 @@ class Started(ProgramTest):
         super().setUp()
         self.launch(self.copy_dist(self.exe_name))
         self.main = self.wait_window("--caption", MAIN_CAPTION, "--visible",
-                                     timeout=20)
+                                     timeout=START_TIMEOUT)
 
     def button(self, text):
         ctl = child(self.main, text, "Button")
@@ -167,7 +167,7 @@ class StartupFailure(ProgramTest):
         shutil.copy2(source, os.path.join(self.folder, "QuorlDezadur.exe"))
         self.launch("QuorlDezadur.exe")
         box = self.wait_window("--caption", "Application Error", "--visible",
-                               timeout=20)
+                               timeout=START_TIMEOUT)
         texts = " ".join(c["text"] for c in box["children"])
         self.assertRegex(texts, re.compile(r"Resource \S+ not found"))
         self.assertEqual(self.windows("--caption", MAIN_CAPTION, "--visible"), [])
