@@ -93,15 +93,18 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 TUntypedFile::~TUntypedFile() {
-    if (handle_)
-        CloseHandle(handle_);
+    CloseQuietly();
 }
 
-void TUntypedFile::Open(unsigned long disposition) {
+void TUntypedFile::CloseQuietly() noexcept {
     if (handle_) {
         CloseHandle(handle_);
         handle_ = nullptr;
     }
+}
+
+void TUntypedFile::Open(unsigned long disposition) {
+    CloseQuietly();
     if (!FitsFileLayer(name_)) {
         Record(kIoNameTooLong);
         return;
@@ -117,10 +120,7 @@ void TUntypedFile::Open(unsigned long disposition) {
 }
 
 void AssignFile(TUntypedFile& f, std::string name) {
-    if (f.handle_) {
-        CloseHandle(f.handle_);
-        f.handle_ = nullptr;
-    }
+    f.CloseQuietly();
     f.name_ = std::move(name);
 }
 

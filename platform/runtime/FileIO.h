@@ -68,6 +68,7 @@ class TUntypedFile {
     friend std::uint32_t BlockWrite(TUntypedFile&, const void*, std::uint32_t);
     friend void CloseFile(TUntypedFile&);
     void Open(unsigned long disposition);
+    void CloseQuietly() noexcept;
 
     std::string name_;
     void* handle_ = nullptr; // a Win32 HANDLE; null while not open
