@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "TestFiles.h"
+#include "fileio/FileFixture.h"
 
 namespace {
 
@@ -61,9 +61,9 @@ TEST(LastPathDelimiter, SkipsTrailBytesOfDoubleByteCharacters) {
 }
 
 TEST(ExpandFileName, ResolvesAgainstTheCurrentFolder) {
-    TempDir temp;
+    qdtest::TempFolder temp;
     CreateDirectoryA((temp / "sub").c_str(), nullptr);
-    CurrentDirScope inTemp(temp / "sub");
+    qdtest::CurrentFolder inTemp(temp / "sub");
     const std::string base = WithSlash(CurrentDir());           // as the system spells it
     const std::string parent = base.substr(0, base.size() - 4); // drop "sub\"
     std::string longName;
@@ -91,7 +91,7 @@ TEST(ExecutablePath, NamesThisTestProgram) {
     ASSERT_GT(path.size(), 3u);
     EXPECT_EQ(path[1], ':') << path;
     EXPECT_EQ(_stricmp(ExtractFileName(path).c_str(), "qd_runtime_tests.exe"), 0) << path;
-    EXPECT_TRUE(FileExists(path)) << path;
+    EXPECT_TRUE(qdtest::PathExists(path)) << path;
     EXPECT_TRUE(DirectoryExists(ExtractFilePath(path)));
 }
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <vector>
 
-#include "TestFiles.h"
+#include "fileio/FileFixture.h"
 #include "runtime/Paths.h"
 #include "runtime/SysError.h"
 
@@ -66,7 +66,7 @@ std::vector<char> Slice(const std::vector<char>& bytes, std::size_t from, std::s
 
 class FileStreamTest : public ::testing::Test {
   protected:
-    TempDir temp;
+    qdtest::TempFolder temp;
 };
 
 } // namespace
@@ -76,8 +76,8 @@ TEST_F(FileStreamTest, CopyFromCopiesTheWholeCountByteForByte) {
                               3 * Block + 17, std::int64_t{3} * 1024 * 1024 + 5}) {
         SCOPED_TRACE(size);
         const auto bytes =
-            PatternBytes(static_cast<std::size_t>(size), static_cast<unsigned>(size));
-        WriteWholeFile(temp / "src.bin", bytes);
+            qdtest::Pattern(static_cast<std::size_t>(size), static_cast<unsigned>(size));
+        qdtest::WriteBytes(temp / "src.bin", bytes);
         {
             TFileStream source(temp / "src.bin", FileMode::OpenReadDenyWrite);
             TFileStream target(temp / "dst.bin", FileMode::CreateOrEmpty);
@@ -87,13 +87,13 @@ TEST_F(FileStreamTest, CopyFromCopiesTheWholeCountByteForByte) {
             EXPECT_EQ(source.Position(), size);
             EXPECT_EQ(target.Position(), size);
         }
-        EXPECT_EQ(ReadWholeFile(temp / "dst.bin"), bytes);
+        EXPECT_EQ(qdtest::ReadBytes(temp / "dst.bin"), bytes);
     }
 }
 
 TEST_F(FileStreamTest, CopyFromStartsAtTheSourcePositionAndStopsAtTheCount) {
-    const auto bytes = PatternBytes(200000);
-    WriteWholeFile(temp / "src.bin", bytes);
+    const auto bytes = qdtest::Pattern(200000);
+    qdtest::WriteBytes(temp / "src.bin", bytes);
     {
         TFileStream source(temp / "src.bin", FileMode::OpenReadDenyWrite);
         TFileStream target(temp / "dst.bin", FileMode::CreateOrEmpty);
@@ -103,7 +103,7 @@ TEST_F(FileStreamTest, CopyFromStartsAtTheSourcePositionAndStopsAtTheCount) {
         EXPECT_EQ(target.CopyFrom(source, 2 * Block + 3), 2 * Block + 3);
         EXPECT_EQ(source.Position(), 1000 + 2 * Block + 3);
     }
-    EXPECT_EQ(ReadWholeFile(temp / "dst.bin"), Slice(bytes, 1000, 2 * Block + 3));
+    EXPECT_EQ(qdtest::ReadBytes(temp / "dst.bin"), Slice(bytes, 1000, 2 * Block + 3));
 }
 
 // A source shorter than the count: the pass that comes up short raises, and
@@ -120,8 +120,8 @@ TEST_F(FileStreamTest, CopyFromRaisesReadErrorWhenTheSourceIsShort) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.fileSize << " < " << c.count);
-        const auto bytes = PatternBytes(static_cast<std::size_t>(c.fileSize), 7);
-        WriteWholeFile(temp / "src.bin", bytes);
+        const auto bytes = qdtest::Pattern(static_cast<std::size_t>(c.fileSize), 7);
+        qdtest::WriteBytes(temp / "src.bin", bytes);
         {
             TFileStream source(temp / "src.bin", FileMode::OpenReadDenyWrite);
             TFileStream target(temp / "dst.bin", FileMode::CreateOrEmpty);
@@ -129,7 +129,7 @@ TEST_F(FileStreamTest, CopyFromRaisesReadErrorWhenTheSourceIsShort) {
             EXPECT_EQ(r.className, "EReadError");
             EXPECT_EQ(r.message, "Stream read error");
         }
-        EXPECT_EQ(ReadWholeFile(temp / "dst.bin"),
+        EXPECT_EQ(qdtest::ReadBytes(temp / "dst.bin"),
                   Slice(bytes, 0, static_cast<std::size_t>(c.written)));
     }
 }
@@ -137,8 +137,8 @@ TEST_F(FileStreamTest, CopyFromRaisesReadErrorWhenTheSourceIsShort) {
 // A stream opened for reading refuses every write: the first pass's write
 // takes nothing.
 TEST_F(FileStreamTest, CopyFromRaisesWriteErrorWhenTheTargetTakesLess) {
-    WriteWholeFile(temp / "src.bin", PatternBytes(1000));
-    WriteWholeFile(temp / "dst.bin", PatternBytes(10, 3));
+    qdtest::WriteBytes(temp / "src.bin", qdtest::Pattern(1000));
+    qdtest::WriteBytes(temp / "dst.bin", qdtest::Pattern(10, 3));
     {
         TFileStream source(temp / "src.bin", FileMode::OpenReadDenyWrite);
         TFileStream target(temp / "dst.bin", FileMode::OpenReadDenyWrite);
@@ -146,12 +146,12 @@ TEST_F(FileStreamTest, CopyFromRaisesWriteErrorWhenTheTargetTakesLess) {
         EXPECT_EQ(r.className, "EWriteError");
         EXPECT_EQ(r.message, "Stream write error");
     }
-    EXPECT_EQ(ReadWholeFile(temp / "dst.bin"), PatternBytes(10, 3));
+    EXPECT_EQ(qdtest::ReadBytes(temp / "dst.bin"), qdtest::Pattern(10, 3));
 }
 
 TEST_F(FileStreamTest, ExactReadsAndWritesRaiseWhenBytesAreMissing) {
     TFileStream stream(temp / "f.bin", FileMode::CreateOrEmpty);
-    const auto bytes = PatternBytes(300);
+    const auto bytes = qdtest::Pattern(300);
     stream.WriteBuffer(bytes.data(), bytes.size());
     EXPECT_EQ(stream.Size(), 300);
     stream.Seek(0, SeekOrigin::Begin);
@@ -169,19 +169,19 @@ TEST_F(FileStreamTest, ExactReadsAndWritesRaiseWhenBytesAreMissing) {
 }
 
 TEST_F(FileStreamTest, CreateEmptiesAnExistingFile) {
-    WriteWholeFile(temp / "f.bin", PatternBytes(5000));
+    qdtest::WriteBytes(temp / "f.bin", qdtest::Pattern(5000));
     {
         TFileStream stream(temp / "f.bin", FileMode::CreateOrEmpty);
         EXPECT_EQ(stream.Size(), 0);
     }
-    EXPECT_TRUE(ReadWholeFile(temp / "f.bin").empty());
+    EXPECT_TRUE(qdtest::ReadBytes(temp / "f.bin").empty());
     EXPECT_EQ(GetFileAttributesA((temp / "f.bin").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
 }
 
 // Open for reading: others may read but not write, until the stream goes.
 TEST_F(FileStreamTest, AnOpenStreamLetsOthersReadButNotWrite) {
     const std::string path = temp / "f.bin";
-    WriteWholeFile(path, PatternBytes(100));
+    qdtest::WriteBytes(path, qdtest::Pattern(100));
     {
         TFileStream stream(path, FileMode::OpenReadDenyWrite);
         OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
@@ -216,7 +216,7 @@ TEST_F(FileStreamTest, ACreatedStreamSharesWithNobody) {
 }
 
 TEST_F(FileStreamTest, OpenFailuresNameTheFullPathAndTheSystemReason) {
-    WriteWholeFile(temp / "written.bin", PatternBytes(10));
+    qdtest::WriteBytes(temp / "written.bin", qdtest::Pattern(10));
     CreateDirectoryA((temp / "folder").c_str(), nullptr);
     OtherHandle writer(temp / "written.bin", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
     ASSERT_TRUE(writer.Opened());
@@ -236,14 +236,14 @@ TEST_F(FileStreamTest, OpenFailuresNameTheFullPathAndTheSystemReason) {
         EXPECT_EQ(r.className, "EFOpenError");
         EXPECT_EQ(r.message, FileMessage("open", c.path, c.code));
     }
-    EXPECT_FALSE(FileExists(temp / "missing.bin"));
+    EXPECT_FALSE(qdtest::PathExists(temp / "missing.bin"));
 }
 
 TEST_F(FileStreamTest, CreateFailuresNameTheFullPathAndTheSystemReason) {
     CreateDirectoryA((temp / "folder").c_str(), nullptr);
-    const auto held = PatternBytes(10, 5);
-    WriteWholeFile(temp / "held.bin", held);
-    WriteWholeFile(temp / "source.bin", held);
+    const auto held = qdtest::Pattern(10, 5);
+    qdtest::WriteBytes(temp / "held.bin", held);
+    qdtest::WriteBytes(temp / "source.bin", held);
     OtherHandle holder(temp / "held.bin", GENERIC_READ, 0);
     ASSERT_TRUE(holder.Opened());
     TFileStream source(temp / "source.bin", FileMode::OpenReadDenyWrite);
@@ -265,12 +265,12 @@ TEST_F(FileStreamTest, CreateFailuresNameTheFullPathAndTheSystemReason) {
     }
     EXPECT_FALSE(DirectoryExists(temp / "no folder"));
     EXPECT_EQ(source.Size(), 10);
-    EXPECT_EQ(ReadWholeFile(temp / "source.bin"), held);
+    EXPECT_EQ(qdtest::ReadBytes(temp / "source.bin"), held);
 }
 
 // The message shows the path made absolute, and a percent sign as typed.
 TEST_F(FileStreamTest, FailureMessagesShowTheResolvedPathLiterally) {
-    CurrentDirScope inTemp(temp.Path());
+    qdtest::CurrentFolder inTemp(temp.Path());
     char current[MAX_PATH];
     std::string base(current, GetCurrentDirectoryA(sizeof current, current));
     if (base.back() != '\\')
@@ -289,8 +289,8 @@ TEST_F(FileStreamTest, FailureMessagesShowTheResolvedPathLiterally) {
 // unprivileged user; the refusal is checked first.
 TEST_F(FileStreamTest, CreateOnAReadOnlyFileRaisesCreateError) {
     const std::string path = temp / "readonly.bin";
-    const auto bytes = PatternBytes(20);
-    WriteWholeFile(path, bytes);
+    const auto bytes = qdtest::Pattern(20);
+    qdtest::WriteBytes(path, bytes);
     ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
     {
         OtherHandle probe(path, GENERIC_WRITE, 0);
@@ -300,7 +300,7 @@ TEST_F(FileStreamTest, CreateOnAReadOnlyFileRaisesCreateError) {
     const Raised r = Catch<EFileStreamError>([&] { TFileStream s(path, FileMode::CreateOrEmpty); });
     EXPECT_EQ(r.className, "EFCreateError");
     EXPECT_EQ(r.message, FileMessage("create", path, ERROR_ACCESS_DENIED));
-    EXPECT_EQ(ReadWholeFile(path), bytes);
+    EXPECT_EQ(qdtest::ReadBytes(path), bytes);
 }
 
 TEST_F(FileStreamTest, SizeIsSixtyFourBitAndLeavesThePosition) {
