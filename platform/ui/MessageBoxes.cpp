@@ -86,6 +86,10 @@ const BoxSpec& Spec(int kind) {
 }
 
 constexpr int kFirstButtonId = 100;
+// Not kObjectProp: the program's loop reads that one as a TWinControl for
+// every key message, and keys reach the box too (the release of the Enter
+// that opened it, say).
+constexpr const char* kBoxProp = "QuorlDezadur.Box";
 
 class Box {
 public:
@@ -279,8 +283,8 @@ private:
 
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (msg == WM_NCCREATE)
-            SetPropA(hwnd, kObjectProp, reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        auto* box = static_cast<Box*>(GetPropA(hwnd, kObjectProp));
+            SetPropA(hwnd, kBoxProp, reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
+        auto* box = static_cast<Box*>(GetPropA(hwnd, kBoxProp));
         if (!box)
             return DefWindowProcA(hwnd, msg, wp, lp);
         switch (msg) {
@@ -308,7 +312,7 @@ private:
             SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_NCDESTROY:
-            RemovePropA(hwnd, kObjectProp);
+            RemovePropA(hwnd, kBoxProp);
             break;
         default:
             break;
