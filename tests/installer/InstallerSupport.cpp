@@ -1,0 +1,165 @@
+#include "installer/InstallerSupport.h"
+
+#include "Copyfile.h"
+#include "Unit1.h"
+#include "Unit2.h"
+#include "runtime/Exception.h"
+#include "runtime/Paths.h"
+#include "ui/Application.h"
+
+#include <chrono>
+
+namespace qdtest {
+
+std::string ExecutableFolder() {
+    return ExtractFilePath(ExecutablePath());
+}
+std::string ExecutableName() {
+    return ExtractFileName(ExecutablePath());
+}
+std::string DataFilePath() {
+    return ExecutableFolder() + "quorldata\\a_antipoison.uti";
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    while (!done()) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return false;
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+            Application->ProcessMessage();
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now),
+                                      QS_ALLINPUT);
+    }
+    return true;
+}
+
+void PumpFor(int milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+void ProgramFixture::SetUp() {
+    app_ = std::make_unique<TApplication>();
+    RegisterCopyFileComponent();
+    Application->Initialize();
+    Application->CreateForm(Form1);
+    Application->CreateForm(Form2);
+}
+
+void ProgramFixture::TearDown() {
+    if (app_)
+        app_->Shutdown();
+    app_.reset();
+    Form1 = nullptr;
+    Form2 = nullptr;
+}
+
+namespace {
+
+BOOL CALLBACK FindSystemBox(HWND window, LPARAM found) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (IsWindowVisible(window) && std::string(name) == "#32770") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+ErrorBoxAnswerer::ErrorBoxAnswerer()
+    : threadId_(GetCurrentThreadId()), watcher_([this] { Watch(); }) {}
+
+ErrorBoxAnswerer::~ErrorBoxAnswerer() {
+    Finish();
+}
+
+std::vector<BoxSeen> ErrorBoxAnswerer::Finish() {
+    stop_ = true;
+    if (watcher_.joinable())
+        watcher_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+void ErrorBoxAnswerer::Watch() {
+    using namespace std::chrono_literals;
+    HWND answered = nullptr;
+    while (!stop_) {
+        std::this_thread::sleep_for(10ms);
+        HWND box = nullptr;
+        EnumThreadWindows(threadId_, FindSystemBox, reinterpret_cast<LPARAM>(&box));
+        if (!box || box == answered)
+            continue;
+        std::this_thread::sleep_for(50ms); // let it finish showing
+        BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_.push_back(std::move(seen));
+        }
+        if (!PressBoxButton(box, "OK"))
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        answered = box;
+    }
+}
+
+HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path) {
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" +
+                            std::to_string(GetTickCount64()) + "-" +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    const std::string readyName = "qd-installer-ready-" + tag;
+    const std::string quitName = "qd-installer-quit-" + tag;
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+    quit_ = CreateEventA(nullptr, TRUE, FALSE, quitName.c_str());
+    // Should the test process die first, the job takes the helper with it.
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job_)
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    const std::string helper = ExecutableFolder() + kHoldFileHelper;
+    std::string commandLine = "\"" + helper + "\" \"" + path + "\" " + readyName + " " + quitName;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+        return;
+    process_ = process.hProcess;
+    CloseHandle(process.hThread);
+    if (job_)
+        AssignProcessToJobObject(job_, process_);
+    const HANDLE waitFor[] = {ready_, process_};
+    holding_ = WaitForMultipleObjects(2, waitFor, FALSE, 10000) == WAIT_OBJECT_0;
+}
+
+HeldByAnotherProcess::~HeldByAnotherProcess() {
+    if (process_) {
+        SetEvent(quit_);
+        if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+        CloseHandle(process_);
+    }
+    for (HANDLE h : {ready_, quit_, job_})
+        if (h)
+            CloseHandle(h);
+}
+
+Raised RaisedBy(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Exception& e) {
+        return {true, e.ClassName(), e.Message()};
+    } catch (const std::exception& e) {
+        return {true, "std::exception", e.what()};
+    }
+    return {};
+}
+
+} // namespace qdtest

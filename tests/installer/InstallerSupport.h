@@ -1,0 +1,98 @@
+#pragma once
+// What the installer-window and control tests share: the program's
+// application object and both windows, created as start-up creates them;
+// a message pump with a time limit that runs messages the program's way; the
+// application's error box (the system's message box) answered from another
+// thread; a second process that holds a file; and where the data file lies.
+
+#include "support/BoxAnswer.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TApplication;
+
+namespace qdtest {
+
+// Beside the staged test program (see StagedMain.cpp): an untouched copy of
+// the shipped data file, and the helper that holds a file.
+inline constexpr const char* kShippedCopyName = "shipped-a_antipoison.uti";
+inline constexpr const char* kHoldFileHelper = "qd_hold_file.exe";
+
+// The running program's folder (with its trailing backslash) and file name.
+std::string ExecutableFolder();
+std::string ExecutableName();
+// The source the install action reads: the folder above + quorldata\a_antipoison.uti.
+std::string DataFilePath();
+
+// Runs messages through the application's own handling (its key handling
+// and the forms' windows) until `done` holds or the time is up; true when it
+// holds.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
+void PumpFor(int milliseconds);
+
+// The application object with Form1 and Form2 created from their layouts,
+// hidden, as start-up does; torn down in the shutdown order.
+class ProgramFixture : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+  private:
+    std::unique_ptr<TApplication> app_;
+};
+
+// Watches the thread that creates it for the system's message boxes (the
+// application's error box) and presses their OK, recording what they showed.
+class ErrorBoxAnswerer {
+  public:
+    ErrorBoxAnswerer();
+    ~ErrorBoxAnswerer();
+    ErrorBoxAnswerer(const ErrorBoxAnswerer&) = delete;
+    ErrorBoxAnswerer& operator=(const ErrorBoxAnswerer&) = delete;
+
+    std::vector<BoxSeen> Finish();
+
+  private:
+    void Watch();
+
+    const DWORD threadId_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<BoxSeen> seen_;
+    std::thread watcher_;
+};
+
+// Another process that holds a file open for reading and writing, shared with
+// nobody, until the object goes (a failing test included).
+class HeldByAnotherProcess {
+  public:
+    explicit HeldByAnotherProcess(const std::string& path);
+    ~HeldByAnotherProcess();
+    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
+    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
+
+    bool Holding() const { return holding_; }
+
+  private:
+    HANDLE ready_ = nullptr, quit_ = nullptr, job_ = nullptr, process_ = nullptr;
+    bool holding_ = false;
+};
+
+// What a piece of code raised: the failure's class and message, if any.
+struct Raised {
+    bool any = false;
+    std::string className;
+    std::string message;
+};
+Raised RaisedBy(const std::function<void()>& action);
+
+} // namespace qdtest
