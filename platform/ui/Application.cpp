@@ -15,15 +15,17 @@ TApplication* Application = nullptr;
 namespace {
 
 constexpr const char* kAppClass = "QuorlDezadurApp";
+// Its own property: the loop reads kObjectProp of a window as a control.
+constexpr const char* kAppProp = "QuorlDezadur.Application";
 constexpr UINT kActivateLast = WM_APP + 1;
 
 LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-        SetPropA(hwnd, kObjectProp, cs->lpCreateParams);
+        SetPropA(hwnd, kAppProp, cs->lpCreateParams);
         static_cast<TApplication*>(cs->lpCreateParams)->AttachHandle(hwnd);
     }
-    auto* app = static_cast<TApplication*>(GetPropA(hwnd, kObjectProp));
+    auto* app = static_cast<TApplication*>(GetPropA(hwnd, kAppProp));
     if (!app)
         return DefWindowProcA(hwnd, msg, wp, lp);
     LRESULT result = 0;
@@ -87,7 +89,7 @@ TApplication::TApplication() : TComponent(nullptr) {
 TApplication::~TApplication() {
     DestroyComponents();
     if (handle_) {
-        RemovePropA(handle_, kObjectProp);
+        RemovePropA(handle_, kAppProp);
         DestroyWindow(handle_);
     }
     if (Application == this)

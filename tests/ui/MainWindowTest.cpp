@@ -312,6 +312,19 @@ TEST_F(MainWindow, MinimiseTakesTheProgramToItsEntryAndRestoreBringsBackOnlyWhat
     EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
 }
 
+TEST_F(MainWindow, KeysReachingTheTaskbarEntrysWindowDoNothing) {
+    // The entry's window has the keyboard while the program is minimised.
+    Form1->Show();
+    HWND entry = static_cast<HWND>(app->Handle());
+    for (WPARAM key : {WPARAM(VK_TAB), WPARAM(VK_RETURN), WPARAM(VK_ESCAPE), WPARAM('A')}) {
+        PostMessageA(entry, WM_KEYDOWN, key, 1);
+        PostMessageA(entry, WM_KEYUP, key, 0xC0000001);
+    }
+    Pump(100);
+    EXPECT_FALSE(app->Terminated());
+    EXPECT_TRUE(Form1->Visible());
+}
+
 TEST_F(MainWindow, LogOffIsNeverRefused) {
     Form1->Show();
     EXPECT_EQ(SendMessageA(static_cast<HWND>(app->Handle()), WM_QUERYENDSESSION, 0, 0), TRUE);

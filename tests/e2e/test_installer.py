@@ -1,0 +1,136 @@
+"""End-to-end tests of the installer window: reached through "Install Mod",
+its gauge, and the Install action driven with real keys and clicks.
+
+Run one test as `python3 test_installer.py Installer.test_gauge_fills`; CTest
+runs each as e2e.<name> (tests/e2e/CMakeLists.txt).
+"""
+
+import os
+import time
+import unittest
+
+from harness import child, windows_path
+from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION, Started
+
+PROGRESS_CLASS = "msctls_progress32"
+BUTTON_FACE = tuple(int(v) for v in
+                    os.environ.get("QD_BUTTONFACE", "212 208 200").split())
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+class Installer(Started):
+    """The program with its installer window shown, as a person gets there."""
+
+    def setUp(self):
+        super().setUp()
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.desktop.key("Return")
+        self.shown_at = time.monotonic()
+        self.installer = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+        self.wait_until(lambda: self.focused_class() == "edit", 5,
+                        "the readme box does not have the focus")
+
+    def refreshed(self):
+        return self.wait_window("--caption", INSTALLER_CAPTION)
+
+    def focused_class(self):
+        focused = [c for c in self.refreshed()["children"] if c["focused"]]
+        return focused[0]["class"].lower() if focused else None
+
+    def control(self, cls, text=None):
+        for c in self.refreshed()["children"]:
+            if c["class"].lower() == cls.lower() and (text is None or c["text"] == text):
+                return c
+        self.fail("no %s %r on the installer window" % (cls, text))
+
+    def target_field(self):
+        """Edit1: the visible single-line edit (the readme is an Edit too,
+        much taller; the hidden source field is not visible)."""
+        for c in self.refreshed()["children"]:
+            if c["class"].lower() == "edit" and c["visible"] and c["rect"][3] < 40:
+                return c
+        self.fail("no target field on the installer window")
+
+    def boxes(self):
+        return self.windows("--class", BOX_CLASS, "--visible")
+
+    def type_target(self, path):
+        """Tab from the readme into the target field, whose text is then
+        selected, and type the path over it."""
+        self.desktop.key("Tab")
+        self.wait_until(lambda: self.target_field()["focused"], 5,
+                        "Tab did not reach the field")
+        self.desktop.xdotool("type", "--delay", "20", path)
+        self.wait_until(lambda: self.target_field()["text"] == path, 10,
+                        lambda: "the field reads %r" % self.target_field()["text"])
+
+    def test_gauge_fills_within_about_a_second(self):
+        bar = self.control(PROGRESS_CLASS)
+        x, y, w, h = bar["rect"]
+
+        def full():
+            shot = self.desktop.screenshot()
+            fill = shot.pixel(x + 5, y + h // 2)  # the first segment
+            # Segments near the right end are drawn only once the bar is at 100.
+            right = shot.colours(x + w * 86 // 100, y + h // 2, w * 8 // 100, 1)
+            return fill != BUTTON_FACE and fill in right
+        self.wait_until(full, 3, "the gauge is not full 3 s after the window showed")
+        self.assertLess(time.monotonic() - self.shown_at, 3.0)
+
+    def test_typed_target_gets_the_file_after_ok(self):
+        target_unix = os.path.join(self.folder, "override", "a_antipoison.uti")
+        os.makedirs(os.path.dirname(target_unix))
+        target = windows_path(os.path.dirname(target_unix)) + "\\a_antipoison.uti"
+        self.type_target(target)
+
+        x, y, w, h = self.control("Button", "Install")["rect"]
+        self.desktop.click(x + w // 2, y + h // 2)
+        box = self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertEqual(box["text"], "Quorldezadur")
+        self.assertIsNotNone(child(box, "Copy a_antipoison.uti to %s?" % target),
+                             "box texts: %s" % [c["text"] for c in box["children"]])
+        self.assertFalse(os.path.exists(target_unix), "nothing is written before OK")
+        self.desktop.key("Return")
+        self.wait_until(lambda: os.path.exists(target_unix) and not self.boxes(), 10,
+                        "no file at the target after OK")
+        source = read_bytes(os.path.join(self.folder, "quorldata", "a_antipoison.uti"))
+        self.wait_until(lambda: read_bytes(target_unix) == source, 5,
+                        "the target is not a byte-for-byte copy of the source")
+        self.assertEqual(self.windows("--class", "#32770", "--visible"), [],
+                         "no error box")
+
+    def test_enter_in_the_target_field_starts_nothing(self):
+        self.desktop.key("Tab")
+        self.wait_until(lambda: self.target_field()["focused"], 5,
+                        "Tab did not reach the field")
+        self.desktop.key("Return")
+        time.sleep(1.0)
+        self.assertEqual(self.boxes(), [], "Enter in the field opened a box")
+
+    def test_space_on_the_focused_install_button_starts_the_install(self):
+        self.desktop.key("Tab", "Tab")
+        self.wait_until(lambda: self.control("Button", "Install")["focused"], 5,
+                        "two Tabs did not reach Install")
+        self.desktop.key("space")
+        box = self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertTrue(any(c["text"].startswith("Copy a_antipoison.uti to ")
+                            for c in box["children"]))
+        self.desktop.key("Escape")
+        self.wait_until(lambda: not self.boxes(), 5, "Esc did not close the box")
+        self.assertTrue(self.program.running())
+
+    def test_closing_the_installer_ends_the_program_with_0(self):
+        self.wait_until(lambda: self.refreshed()["active"], 5,
+                        "the installer window is not active")
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(10), 0)
+        self.assertFalse(self.windows("--caption", MAIN_CAPTION, "--visible"))
+
+
+if __name__ == "__main__":
+    unittest.main()
