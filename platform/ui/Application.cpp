@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
+#include "runtime/Paths.h"
 #include "ui/Form.h"
 #include "ui/MessageBoxes.h"
 #include "ui/StandardClasses.h"
@@ -33,21 +34,6 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return result;
 }
 
-// The executable's full path as the system reports it, however long.
-std::string ModulePath() {
-    std::string path(MAX_PATH, '\0');
-    while (true) {
-        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (n == 0)
-            return {};
-        if (n < path.size()) {
-            path.resize(n);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
-}
-
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
         LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, cx, cy, 0));
@@ -71,7 +57,7 @@ std::string TitleFromExecutablePath(const std::string& path) {
 TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
     RegisterStandardClasses();
-    title_ = TitleFromExecutablePath(ModulePath());
+    title_ = TitleFromExecutablePath(ExecutablePath());
     RegisterWindowClassOnce(kAppClass, AppProc, 0, nullptr);
     // A zero-size captioned popup: visible, it is the program's one taskbar
     // entry; the forms are owned by it and get none of their own.
@@ -304,11 +290,7 @@ void ShowFailure(const std::exception* e) noexcept {
 }
 
 void ShowStartupFailure(const std::exception& e) {
-    const std::string module = [] {
-        std::string p = ModulePath();
-        const std::size_t slash = p.find_last_of('\\');
-        return slash == std::string::npos ? p : p.substr(slash + 1);
-    }();
+    const std::string module = ExtractFileName(ExecutablePath());
     std::string kind = "Exception", message = e.what();
     const void* where = nullptr;
     if (auto* ex = dynamic_cast<const Exception*>(&e)) {

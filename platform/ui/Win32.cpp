@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "runtime/Format.h"
+#include "runtime/SysError.h"
 
 #include <map>
 #include <set>
@@ -39,17 +40,7 @@ std::string WindowClassName(HWND hwnd) {
 
 [[noreturn]] void RaiseLastOSError(const std::string& what) {
     const DWORD code = GetLastError();
-    char* buffer = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                   nullptr, code, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = buffer ? buffer : "";
-    if (buffer)
-        LocalFree(buffer);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                             text.back() == '.'))
-        text.pop_back();
-    throw EOSError(Format("%s failed (%s): %s", {what, std::to_string(code), text}));
+    throw EOSError(Format("%s failed (%s): %s", {what, std::to_string(code), SysErrorMessage(code)}));
 }
 
 void RegisterWindowClassOnce(const char* name, WNDPROC proc, UINT style, HBRUSH background,
