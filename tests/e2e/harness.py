@@ -92,6 +92,17 @@ class Desktop:
         self.move(x, y)
         self.xdotool("click", "1")
 
+    def drag(self, x0, y0, x1, y1):
+        """Presses the left button at x0,y0, moves to x1,y1 and lets go."""
+        self.move(x0, y0)
+        self.xdotool("mousedown", "1")
+        try:
+            self.move((x0 + x1) // 2, (y0 + y1) // 2)
+            self.move(x1, y1)
+            time.sleep(0.1)
+        finally:
+            self.xdotool("mouseup", "1")
+
     def key(self, *keys):
         self.xdotool("key", *keys)
 

@@ -6,16 +6,27 @@
 //   qd_probe wait [filters] <timeout_ms>  the first matching window, or exit 1
 //   qd_probe click <hwnd> <child text>    posts BM_CLICK to that child
 //   qd_probe keepalive                    a hidden window and a message loop
+//   qd_probe text <text> [<face> <height>]  measures a text in a font of the
+//                                         probe's own: that face at that
+//                                         logical height, or else the system's
+//                                         message font
+//   qd_probe manifest <exe>               the DPI settings and the assembly
+//                                         count of the exe's manifest, as the
+//                                         system's activation context reads it
 //
 // Filters: --exe <full Windows path of the image>, --caption <text>,
 // --class <name>, --visible. Rectangles are [x, y, width, height]: "rect" is
 // the outer rectangle and "client" the client area, both in screen
-// coordinates; a child's "pos" is relative to its parent's client area.
+// coordinates; a child's "pos" is relative to its parent's client area. A
+// multi-line edit child also gives its "lineheight" (the font's text height as
+// the control lays out its lines). The probe is DPI-aware, so that it sees
+// the physical pixels of the screen whatever the density.
 // Exit codes: 0 done, 1 nothing matched (wait, click), 2 bad arguments.
 
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -155,6 +166,20 @@ std::vector<HWND> Children(HWND parent) {
   return found;
 }
 
+// For a multi-line edit control: the distance between the tops of its first
+// two lines, which is the text height of its font.
+std::string LineHeight(HWND c, const std::wstring& cls, LONG_PTR style) {
+  if (_wcsicmp(cls.c_str(), L"Edit") != 0 || !(style & ES_MULTILINE)) return {};
+  DWORD_PTR second = 0, first = 0, at = 0;
+  if (!SendMessageTimeoutW(c, EM_LINEINDEX, 1, 0, SMTO_ABORTIFHUNG, 1000, &second) ||
+      LRESULT(second) < 0 ||
+      !SendMessageTimeoutW(c, EM_POSFROMCHAR, 0, 0, SMTO_ABORTIFHUNG, 1000, &first) ||
+      !SendMessageTimeoutW(c, EM_POSFROMCHAR, second, 0, SMTO_ABORTIFHUNG, 1000, &at))
+    return {};
+  const int y0 = short(HIWORD(first)), y1 = short(HIWORD(at));
+  return ",\"lineheight\":" + std::to_string(y1 - y0);
+}
+
 std::string Describe(HWND h) {
   DWORD pid = 0;
   DWORD tid = GetWindowThreadProcessId(h, &pid);
@@ -185,6 +210,8 @@ std::string Describe(HWND h) {
                   ",\"minimizebox\":" + Bool(style & WS_MINIMIZEBOX) +
                   ",\"sysmenu\":" + Bool(style & WS_SYSMENU) +
                   ",\"caption\":" + Bool((style & WS_CAPTION) == WS_CAPTION) +
+                  ",\"vscroll\":" + Bool(style & WS_VSCROLL) +
+                  ",\"hscroll\":" + Bool(style & WS_HSCROLL) +
                   ",\"children\":[";
   bool first = true;
   for (HWND c : Children(h)) {
@@ -203,7 +230,7 @@ std::string Describe(HWND h) {
          ",\"focused\":" + Bool(gui.hwndFocus == c) + ",\"tabstop\":" + Bool(cs & WS_TABSTOP) +
          ",\"default\":" + Bool(button && (cs & 0x0F) == BS_DEFPUSHBUTTON) +
          ",\"rect\":" + Rect(r) + ",\"pos\":" + Rect(pos) +
-         ",\"style\":" + Hex(UINT_PTR(DWORD(cs))) + "}";
+         ",\"style\":" + Hex(UINT_PTR(DWORD(cs))) + LineHeight(c, cls, cs) + "}";
     first = false;
   }
   return s + "]}\n";
@@ -217,7 +244,8 @@ void Print(const std::string& line) {
 int Usage() {
   std::fputs(
       "usage: qd_probe list [filters] | wait [filters] <timeout_ms> |\n"
-      "       click <hwnd> <child text> | keepalive\n"
+      "       click <hwnd> <child text> | keepalive |\n"
+      "       text <text> [<face> <height>] | manifest <exe>\n"
       "filters: --exe <path> --caption <text> --class <name> --visible\n",
       stderr);
   return 2;
@@ -240,6 +268,76 @@ bool ParseFilter(const std::vector<std::wstring>& args, size_t from, Filter& f,
   return true;
 }
 
+int MeasureText(const std::vector<std::wstring>& args) {
+  HFONT font = nullptr;
+  if (args.size() == 5) {
+    font = CreateFontW(std::wcstol(args[4].c_str(), nullptr, 10), 0, 0, 0, FW_NORMAL, FALSE, FALSE,
+                       FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, args[3].c_str());
+  } else {
+    NONCLIENTMETRICSW ncm{};
+    ncm.cbSize = sizeof ncm;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+      font = CreateFontIndirectW(&ncm.lfMessageFont);
+  }
+  if (!font) return 1;
+  HDC dc = GetDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  LOGFONTW lf{};
+  GetObjectW(font, sizeof lf, &lf);
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, args[2].c_str(), int(args[2].size()), &r,
+            DT_CALCRECT | DT_NOPREFIX | DT_EXPANDTABS);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+  SelectObject(dc, old);
+  ReleaseDC(nullptr, dc);
+  DeleteObject(font);
+  Print("{\"dpi\":" + std::to_string(dpi) + ",\"face\":" + Json(face) +
+        ",\"lfheight\":" + std::to_string(lf.lfHeight) +
+        ",\"tmheight\":" + std::to_string(tm.tmHeight) + ",\"extent\":" + Rect(r) + "}\n");
+  return 0;
+}
+
+std::string ActCtxSetting(HANDLE ctx, const wchar_t* ns, const wchar_t* name) {
+  wchar_t buf[256] = {};
+  SIZE_T written = 0;
+  if (!QueryActCtxSettingsW(0, ctx, ns, name, buf, 256, &written)) return "null";
+  return Json(buf);
+}
+
+int Manifest(const std::wstring& exe) {
+  ACTCTXW ac{};
+  ac.cbSize = sizeof ac;
+  ac.dwFlags = ACTCTX_FLAG_RESOURCE_NAME_VALID;
+  ac.lpSource = exe.c_str();
+  ac.lpResourceName = MAKEINTRESOURCEW(1);  // the manifest a process starts with
+  HANDLE ctx = CreateActCtxW(&ac);
+  if (ctx == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "qd_probe: CreateActCtx failed (%lu)\n", GetLastError());
+    return 1;
+  }
+  // The detailed information carries its strings behind it: ask for the size.
+  SIZE_T size = 0;
+  QueryActCtxW(0, ctx, nullptr, ActivationContextDetailedInformation, nullptr, 0, &size);
+  std::vector<unsigned char> buf(
+      std::max<SIZE_T>(size, sizeof(ACTIVATION_CONTEXT_DETAILED_INFORMATION)));
+  const auto& info = *reinterpret_cast<ACTIVATION_CONTEXT_DETAILED_INFORMATION*>(buf.data());
+  const BOOL detailed = QueryActCtxW(0, ctx, nullptr, ActivationContextDetailedInformation,
+                                     buf.data(), buf.size(), &size);
+  Print("{\"dpiAware\":" +
+        ActCtxSetting(ctx, L"http://schemas.microsoft.com/SMI/2005/WindowsSettings", L"dpiAware") +
+        ",\"dpiAwareness\":" +
+        ActCtxSetting(ctx, L"http://schemas.microsoft.com/SMI/2016/WindowsSettings",
+                      L"dpiAwareness") +
+        ",\"assemblies\":" + (detailed ? std::to_string(info.ulAssemblyCount) : "null") + "}\n");
+  ReleaseActCtx(ctx);
+  return 0;
+}
+
 int KeepAlive() {
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
@@ -257,6 +355,8 @@ int KeepAlive() {
 }  // namespace
 
 int main() {
+  // Physical pixels, as the screenshots have them, at any density.
+  SetProcessDPIAware();
   // Wide arguments: captions are compared as the system stores them.
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -266,6 +366,8 @@ int main() {
   if (args.size() < 2) return Usage();
   const std::wstring& cmd = args[1];
   if (cmd == L"keepalive") return KeepAlive();
+  if (cmd == L"text") return args.size() == 3 || args.size() == 5 ? MeasureText(args) : Usage();
+  if (cmd == L"manifest") return args.size() == 3 ? Manifest(args[2]) : Usage();
 
   if (cmd == L"click") {
     if (args.size() != 4) return Usage();
