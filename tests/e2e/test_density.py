@@ -1,0 +1,513 @@
+"""End-to-end tests of both windows at other screen densities and on another
+button-face colour.
+
+The density is a setting of the Wine prefix (LogPixels), and each prefix has
+a wineserver of its own. So every class here but Density96 prepares a prefix
+once (scripts/prefix.sh), starts its wineserver and a keep-alive process,
+runs the program and qd_probe in it on the run's X display, and in its class
+cleanup stops that wineserver and removes the prefix, passed or failed.
+Density96 and Manifest run in the run's own prefix. CTest runs each class as
+one test (tests/e2e/CMakeLists.txt), from this folder:
+`python3 -m unittest test_density.Density120`.
+
+The layouts store pixels for a font 13 pixels high at 96 dpi. At another
+density the form asks for its font at -11 * dpi / 96; where that font then
+measures m pixels high, every control's position and size and the main
+window's client size are scaled by m / 13 (rounded as MulDiv rounds), while
+the picture keeps its natural size and the installer window its stored outer
+size. The tests take m from the program's own text boxes and check it
+against the same font measured by the probe under that prefix; every
+expected rectangle below is computed from the stored one with it.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+from harness import (START_TIMEOUT, Probe, ProgramTest, child, client_pos, windows_path,
+                     wine_env)
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PREFIX_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "prefix.sh")
+SERVER_LINGER = 10  # seconds a prefix's wineserver outlives its last process
+
+MAIN_CAPTION = "Quorl Dezadur"
+INSTALLER_CAPTION = "Ok, the installer... "
+BOX_CLASS = "QuorlDezadurBox"
+PWNED = "Hahah, you are Pwned, this is NOT quorl patcher))))"
+BOX_TIMEOUT = 10.0  # from a click to its box; the first box of a fresh prefix can be slow
+TARGET = r"C:\Program Files\LucasArts\SWKotOR2\Override\a_antipoison.uti"
+SOURCE_FIELD = r"\quorldata\a_antipoison.uti"
+
+FONT_FACE, FONT_HEIGHT, TEXT_HEIGHT = "MS Sans Serif", -11, 13
+CLASSIC_FACE = (212, 208, 200)  # the picture's flat grey; the prefixes' default button face
+GREY, WHITE = (128, 128, 128), (255, 255, 255)
+ES_MULTILINE = 0x4
+
+
+def is_memo(c):
+    return c["class"].lower() == "edit" and int(c["style"], 16) & ES_MULTILINE
+
+
+def with_text(text, cls):
+    return lambda c: c["text"] == text and c["class"].lower() == cls.lower()
+
+
+# Stored layouts: [left, top, width, height] in client pixels.
+MAIN_PLACE = (192, 107)
+MAIN_CLIENT = (662, 464)
+MAIN_CONTROLS = [
+    ("Memo1", is_memo, (0, 0, 649, 377)),
+    ("Button1", with_text("Exit", "Button"), (0, 408, 105, 25)),
+    ("Button2", with_text("Install Mod", "Button"), (440, 408, 105, 25)),
+]
+PICTURE = (0, 392, 649, 57)  # Image1, not a window of its own
+# The buttons the picture draws, in picture coordinates, and the real ones
+# that lie over them at 96 dpi.
+PICTURED_BUTTONS = [("Exit", (2, 16, 103, 25)), ("Install Mod", (440, 16, 103, 25))]
+
+INSTALLER_RECT = [188, 49, 703, 689]  # outer place and size
+INSTALLER_CONTROLS = [
+    ("Memo1", is_memo, (8, 0, 473, 633)),
+    ("Edit1", with_text(TARGET, "Edit"), (8, 632, 329, 21)),
+    ("Button1", with_text("Install", "Button"), (336, 632, 73, 25)),
+    ("Edit2", with_text(SOURCE_FIELD, "Edit"), (504, 328, 41, 21)),
+    ("ProgressBar1", lambda c: c["class"].lower() == "msctls_progress32", (504, 520, 169, 25)),
+]
+INSTALLER_FINDERS = {name: predicate for name, predicate, _ in INSTALLER_CONTROLS}
+
+
+def muldiv(value, num, den):
+    """Windows' MulDiv: value * num / den, halves rounded away from zero."""
+    q = (2 * abs(value) * num + den) // (2 * den)
+    return q if value >= 0 else -q
+
+
+def scaled(rect, m):
+    return [muldiv(v, m, TEXT_HEIGHT) for v in rect]
+
+
+def control(window, predicate, name):
+    found = [c for c in window["children"] if predicate(c)]
+    if len(found) != 1:
+        raise AssertionError("%d children match %s in %r: %s" % (
+            len(found), name, window["text"],
+            [(c["class"], c["text"][:30]) for c in window["children"]]))
+    return found[0]
+
+
+def subtract(rect, cover):
+    """The strips of rect [x, y, w, h] that cover leaves free, largest first."""
+    x, y, w, h = rect
+    cx, cy, cw, ch = cover
+    x2, y2, cx2, cy2 = x + w, y + h, cx + cw, cy + ch
+    if cx >= x2 or cx2 <= x or cy >= y2 or cy2 <= y:
+        return [list(rect)]
+    top, bottom = max(y, cy), min(y2, cy2)
+    strips = [[x, y, w, cy - y], [x, cy2, w, y2 - cy2],
+              [x, top, cx - x, bottom - top], [cx2, top, x2 - cx2, bottom - top]]
+    return sorted((s for s in strips if s[2] > 0 and s[3] > 0),
+                  key=lambda s: -s[2] * s[3])
+
+
+class WinePrefix:
+    """A prefix of a test class's own at a density and button-face colour,
+    with its wineserver and its desktop running."""
+
+    def __init__(self, dpi, button_face=None):
+        self.dpi = dpi
+        self.button_face = button_face
+        self.path = None
+        self.server = False
+        self.keepalive = None
+
+    def env(self):
+        env = wine_env()
+        env["WINEPREFIX"] = self.path
+        env.pop("QD_BUTTONFACE", None)
+        return env
+
+    def start(self, probe_exe):
+        self.path = tempfile.mkdtemp(prefix="qd-wine-dpi%d-" % self.dpi)
+        env = self.env()
+        env.pop("DISPLAY", None)  # set-up shows nothing
+        if self.button_face:
+            env["QD_BUTTONFACE"] = " ".join(map(str, self.button_face))
+        log_path = os.path.join(self.path, "prefix-setup.log")
+        with open(log_path, "wb") as log:
+            done = subprocess.run(["bash", PREFIX_SCRIPT, str(self.dpi)], env=env,
+                                  stdin=subprocess.DEVNULL, stdout=log,
+                                  stderr=subprocess.STDOUT, timeout=180)
+        if done.returncode != 0:
+            with open(log_path, "rb") as log:
+                raise RuntimeError("prefix.sh %d failed: %s" % (
+                    self.dpi, log.read().decode(errors="replace")))
+        # As scripts/test.sh does: a server that outlives short gaps, and a
+        # first Wine process with its std streams on /dev/null (the services it
+        # starts inherit them), which also keeps the desktop alive.
+        env = self.env()
+        self.server = True
+        subprocess.run(["wineserver", "-p%d" % SERVER_LINGER], env=env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        self.keepalive = subprocess.Popen(["wine", probe_exe, "keepalive"], env=env,
+                                          stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        up = subprocess.run(["wine", probe_exe, "wait", "--caption", "qd-keepalive", "60000"],
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, timeout=90)
+        if up.returncode != 0:
+            raise RuntimeError("the desktop of the %d-dpi prefix did not come up" % self.dpi)
+
+    def stop(self):
+        if self.keepalive is not None and self.keepalive.poll() is None:
+            self.keepalive.terminate()
+            try:
+                self.keepalive.wait(5)
+            except subprocess.TimeoutExpired:
+                self.keepalive.kill()
+                self.keepalive.wait()
+        if self.server:
+            env = self.env()
+            for args in (["wineserver", "-k"], ["wineserver", "-w"]):
+                subprocess.run(args, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=60)
+        if self.path:
+            shutil.rmtree(self.path, ignore_errors=True)
+
+
+class PrefixTest(ProgramTest):
+    """Runs in a prefix of its own when dpi is set, else in the run's prefix."""
+
+    dpi = None
+    button_face = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.face = tuple(cls.button_face or CLASSIC_FACE)
+        probe_exe = os.environ.get("QD_PROBE")
+        if not probe_exe or not os.environ.get("WINEPREFIX"):
+            raise unittest.SkipTest("run through ctest from scripts/test.sh")
+        if cls.dpi is not None:
+            saved = os.environ["WINEPREFIX"]
+            prefix = WinePrefix(cls.dpi, cls.button_face)
+            cls.addClassCleanup(os.environ.__setitem__, "WINEPREFIX", saved)
+            cls.addClassCleanup(prefix.stop)
+            prefix.start(probe_exe)
+            # Program, Probe and winepath take the prefix from the environment.
+            os.environ["WINEPREFIX"] = prefix.path
+        probe = Probe(probe_exe)
+        cls.screen_dpi = probe.run("text", "x")[1][0]["dpi"]
+        height = muldiv(FONT_HEIGHT, cls.screen_dpi, 96)
+        cls.font = probe.run("text", "x", FONT_FACE, str(height))[1][0]
+
+    def start(self):
+        self.launch(self.copy_dist())
+        return self.wait_window("--caption", MAIN_CAPTION, "--visible", timeout=START_TIMEOUT)
+
+    def text_height(self, window):
+        """The font height the window's text box lays its lines out with."""
+        memo = control(window, is_memo, "the text box")
+        self.assertIn("lineheight", memo, "the probe could not read the line height")
+        return memo["lineheight"]
+
+    def screen_size(self):
+        shot = self.desktop.screenshot()
+        return shot.width, shot.height
+
+    def on_screen(self, window):
+        """The window, dragged by its caption to the screen's top-left corner
+        if it reaches past the screen (as it does at 144 dpi)."""
+        sw, sh = self.screen_size()
+        x, y, w, h = window["rect"]
+        if x >= 0 and y >= 0 and x + w <= sw and y + h <= sh:
+            return window
+        self.assertLessEqual((w, h), (sw, sh), "%r is larger than the screen" % window["text"])
+        gx, gy = x + w // 2, y + (window["client"][1] - y) // 2
+        self.desktop.drag(gx, gy, gx - x, gy - y)
+        moved = self.wait_until(
+            lambda: [v for v in self.windows("--caption", window["text"], "--visible")
+                     if v["rect"][:2] == [0, 0]],
+            5, "%r did not move to 0,0 when dragged by its caption" % window["text"])
+        return moved[0]
+
+    def click_centre(self, ctl):
+        x, y, w, h = ctl["rect"]
+        self.desktop.click(x + w // 2, y + h // 2)
+
+    def assert_colour(self, shot, origin, region, colour, what):
+        ox, oy = origin
+        x, y, w, h = region
+        self.assertGreater(w * h, 0, "%s is empty" % what)
+        self.assertEqual(shot.colours(ox + x, oy + y, w, h), {colour}, what)
+
+    def assert_pixels(self, got, expected, what):
+        wrong = [(i, g, e) for i, (g, e) in enumerate(zip(got, expected)) if g != e]
+        self.assertEqual(len(got), len(expected), what)
+        if wrong:
+            self.fail("%s: %s" % (what, ", ".join("%d is %s, not %s" % w for w in wrong[:6])))
+
+    def show_installer(self):
+        main = self.on_screen(self.start())
+        self.click_centre(control(main, with_text("Install Mod", "Button"), "Install Mod"))
+        self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
+        self.desktop.key("Return")
+        return self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+
+
+class DensityChecks:
+    """What both windows must show at the class's density."""
+
+    def test_main_window_layout(self):
+        main = self.start()
+        if self.dpi is not None:
+            self.assertEqual(self.screen_dpi, self.dpi, "the prefix's LogPixels")
+        m = self.text_height(main)
+        self.assertEqual(m, self.font["tmheight"],
+                         "the text box's font measures as %s at %d dpi, asked as %d" % (
+                             FONT_FACE, self.screen_dpi, self.font["lfheight"]))
+        if self.screen_dpi == 96:
+            self.assertEqual(m, TEXT_HEIGHT)
+        else:
+            self.assertGreater(m, TEXT_HEIGHT, "the font did not grow with the density")
+        self.assertEqual(tuple(main["rect"][:2]), MAIN_PLACE, "the stored place is not scaled")
+        self.assertEqual(main["client"][2:], scaled(MAIN_CLIENT, m), "client size")
+        for name, predicate, rect in MAIN_CONTROLS:
+            with self.subTest(name):
+                ctl = control(main, predicate, name)
+                self.assertEqual(client_pos(main, ctl), scaled(rect, m))
+
+    def test_main_window_picture(self):
+        main = self.start()
+        m = self.text_height(main)
+        main = self.on_screen(main)
+        shot = self.settled_screenshot(main["client"])
+        cx, cy, cw, ch = main["client"]
+        px, py, pw, ph = scaled(PICTURE, m)
+
+        def row(y, width):  # picture coordinates
+            return [shot.pixel(cx + px + x, cy + py + y) for x in range(width)]
+
+        # At its natural size the sunken bar spans picture columns 2-542 and
+        # rows 4-9 whatever the control's size; beyond column 542 the picture
+        # is flat grey to the control's (scaled) right edge.
+        flat = CLASSIC_FACE
+        self.assert_pixels(row(6, pw), [GREY if x == 2 else WHITE if x == 542 else flat
+                                        for x in range(pw)], "picture row 6, column")
+        column = [shot.pixel(cx + px + 100, cy + py + y) for y in range(16)]
+        self.assert_pixels(column, [GREY if y == 4 else WHITE if y == 9 else flat
+                                    for y in range(16)], "picture column 100, row")
+        self.assert_pixels(row(ph - 1, pw), [flat] * pw, "the picture's last row, column")
+
+        # The real buttons are scaled, the pictured ones are not: only at
+        # 96 dpi do the real ones hide them.
+        for name, (bx, by, bw, bh) in PICTURED_BUTTONS:
+            with self.subTest(name):
+                real = client_pos(main, control(main, with_text(name, "Button"), name))
+                free = subtract([px + bx, py + by, bw, bh], real)
+                if m == TEXT_HEIGHT:
+                    self.assertEqual(free, [], "the real button hides the pictured one")
+                else:
+                    self.assertTrue(free, "the real %r still covers the pictured one" % name)
+                    x, y, w, h = free[0]
+                    self.assertGreater(len(shot.colours(cx + x, cy + y, w, h)), 1,
+                                       "the pictured %r shows beside the real one" % name)
+
+        # The client area no control covers shows the window colour.
+        mx, my, mw, mh = scaled(MAIN_CONTROLS[0][2], m)
+        free_areas = [
+            ("band between text box and picture", [0, my + mh, cw, py - my - mh]),
+            ("strip right of both", [max(mx + mw, px + pw), 0, cw - max(mx + mw, px + pw), ch]),
+            ("rows below the picture", [0, py + ph, cw, ch - py - ph]),
+        ]
+        for what, region in free_areas:
+            with self.subTest(what):
+                self.assert_colour(shot, (cx, cy), region, self.face, what)
+
+    def test_information_box(self):
+        main = self.on_screen(self.start())
+        self.click_centre(control(main, with_text("Install Mod", "Button"), "Install Mod"))
+        box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
+        text = child(box, PWNED)
+        ok = child(box, "OK", "Button")
+        self.assertIsNotNone(text)
+        self.assertIsNotNone(ok)
+        # The same text in the system's message font, measured by the probe.
+        measured = self.probe.run("text", PWNED)[1][0]
+        ok_measured = self.probe.run("text", "OK")[1][0]
+        sw, sh = self.screen_size()
+        bx, by, bw, bh = box["rect"]
+        self.assertTrue(bx >= 0 and by >= 0 and bx + bw <= sw and by + bh <= sh,
+                        "the box %s lies on the screen" % box["rect"])
+        tw, th = measured["extent"][2:]
+        self.assertGreaterEqual(text["pos"][2], tw, "the text's control is as wide as the text")
+        self.assertGreaterEqual(text["pos"][3], th, "the text's control is as high as the text")
+        self.assertGreater(ok["pos"][2], ok_measured["extent"][2], "the OK button's width")
+        self.assertGreater(ok["pos"][3], ok_measured["tmheight"], "the OK button's height")
+        for ctl in (text, ok):
+            x, y, w, h = ctl["pos"]
+            self.assertTrue(x >= 0 and y >= 0 and x + w <= box["client"][2] and
+                            y + h <= box["client"][3], "%r inside the box" % ctl["text"])
+
+        # On the screen: the text's ink, drawn in that font and not clipped,
+        # spans nearly its measured width.
+        shot = self.settled_screenshot(box["client"])
+        x, y, w, h = text["rect"]
+        ink = [(i, j) for j in range(h) for i in range(w)
+               if shot.pixel(x + i, y + j) != self.face]
+        self.assertTrue(ink, "no text shows in the box")
+        left = min(i for i, _ in ink)
+        right = max(i for i, _ in ink)
+        self.assertGreaterEqual(right - left + 1, tw * 9 // 10,
+                                "ink %d pixels wide for a text measured %d wide in %s %d" % (
+                                    right - left + 1, tw, measured["face"],
+                                    measured["lfheight"]))
+
+    def test_installer_window(self):
+        installer = self.show_installer()
+        self.assertEqual(installer["rect"], INSTALLER_RECT, "the stored outer size and place")
+        m = self.text_height(installer)
+        self.assertEqual(m, self.font["tmheight"])
+        controls = {}
+        for name, predicate, rect in INSTALLER_CONTROLS:
+            with self.subTest(name):
+                controls[name] = control(installer, predicate, name)
+                self.assertEqual(controls[name]["pos"], scaled(rect, m))
+
+        # Scroll bars where the scaled controls no longer fit.
+        cw, ch = installer["client"][2:]
+        shown = [scaled(rect, m) for name, _, rect in INSTALLER_CONTROLS if name != "Edit2"]
+        bottom = max(y + h for _, y, _, h in shown)
+        right = max(x + w for x, _, w, _ in shown)
+        self.assertEqual(installer["vscroll"], bottom > ch,
+                         "vertical bar; controls reach row %d of %d" % (bottom, ch))
+        self.assertEqual(installer["hscroll"], right > cw,
+                         "horizontal bar; controls reach column %d of %d" % (right, cw))
+
+        # Real clicks on the bars bring the bottom and right controls into view:
+        # first the bottom row, then the gauge at the right.
+        if installer["vscroll"]:
+            installer = self.scroll(installer, True, "Button1",
+                                    lambda b: b["pos"][1] + b["pos"][3] == ch)
+        self.assert_in_view(installer, "Edit1", "Button1")
+        if installer["hscroll"]:
+            installer = self.scroll(installer, False, "ProgressBar1",
+                                    lambda p: p["pos"][0] + p["pos"][2] <= cw)
+        self.assert_in_view(installer, "ProgressBar1", "Button1")
+        # And the button works there.
+        self.click_centre(control(installer, with_text("Install", "Button"), "Install"))
+        box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
+        self.assertIsNotNone(child(box, "Copy a_antipoison.uti to %s?" % TARGET), box)
+        self.desktop.key("Escape")
+
+    def assert_in_view(self, window, *names):
+        cw, ch = window["client"][2:]
+        for name in names:
+            x, y, w, h = control(window, INSTALLER_FINDERS[name], name)["pos"]
+            self.assertTrue(x >= 0 and y >= 0 and x + w <= cw and y + h <= ch,
+                            "%s at %s in a client area of %dx%d" % (name, [x, y, w, h], cw, ch))
+
+    def scroll(self, window, vertical, name, arrived):
+        """Clicks a scroll bar's track beside its far arrow, a page at a time,
+        until the control `name` satisfies arrived(control)."""
+        predicate = INSTALLER_FINDERS[name]
+        x, y, w, h = window["rect"]
+        cx, cy, cw, ch = window["client"]
+        side = cx - x  # the frame's width, the same on every side
+        if vertical:
+            bar = x + w - (cx + cw) - side
+            point = (cx + cw + bar // 2, cy + ch - bar - 3)
+        else:
+            bar = y + h - (cy + ch) - side
+            point = (cx + cw - bar - 3, cy + ch + bar // 2)
+        self.assertGreater(bar, 4, "no room for a scroll bar in %s / %s" % (
+            window["rect"], window["client"]))
+
+        def current():
+            found = self.windows("--caption", window["text"], "--visible")
+            return found[0], control(found[0], predicate, name)
+
+        window, ctl = current()
+        for _ in range(10):
+            if arrived(ctl):
+                return window
+            before = ctl["pos"]
+            self.desktop.click(*point)
+            self.wait_until(lambda: current()[1]["pos"] != before, 2,
+                            "a click on the %s scroll bar at %s did not move %s from %s" % (
+                                "vertical" if vertical else "horizontal", point, name, before))
+            window, ctl = current()
+        self.fail("%s is still not in view after 10 pages: %s" % (name, ctl["pos"]))
+
+
+class Manifest(ProgramTest):
+    def test_system_dpi_aware_without_common_controls_6(self):
+        """The system reads the program's manifest as system DPI-aware (it
+        scales itself; Windows must not stretch it as a bitmap), and the
+        manifest pulls in no other assembly, so the classic controls stay."""
+        exe = os.path.join(self.dist, "QuorlDezadur.exe")
+        self.require(exe, "the program QuorlDezadur.exe")
+        code, out = self.probe.run("manifest", windows_path(exe))
+        self.assertEqual(code, 0, "the system could not read the manifest")
+        self.assertEqual(out[0]["dpiAware"], "true")
+        self.assertIsNone(out[0]["dpiAwareness"], "a newer setting would override dpiAware")
+        self.assertEqual(out[0]["assemblies"], 1, "assemblies in the activation context")
+
+
+class Density96(DensityChecks, PrefixTest):
+    """The run's own prefix, at 96 dpi: nothing is scaled."""
+
+
+class Density120(DensityChecks, PrefixTest):
+    dpi = 120
+
+
+class Density144(DensityChecks, PrefixTest):
+    dpi = 144
+
+
+class ButtonFace(PrefixTest):
+    """Another button-face colour: the picture keeps its own flat grey."""
+
+    dpi = 96
+    button_face = (192, 192, 192)
+
+    def test_picture_shows_as_a_rectangle_of_its_own_colour(self):
+        main = self.start()
+        m = self.text_height(main)
+        shot = self.settled_screenshot(main["client"])
+        cx, cy, cw, ch = main["client"]
+        grey = [(x, y) for y in range(ch) for x in range(cw)
+                if shot.pixel(cx + x, cy + y) == CLASSIC_FACE]
+        self.assertTrue(grey, "no pixel of the picture's grey in the window")
+        xs, ys = [x for x, _ in grey], [y for _, y in grey]
+        px, py, pw, ph = scaled(PICTURE, m)
+        self.assertEqual([min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1],
+                         [px, py, pw, ph], "where the picture's grey shows")
+        mx, my, mw, mh = scaled(MAIN_CONTROLS[0][2], m)
+        for what, region in [
+                ("band between text box and picture", [0, my + mh, cw, py - my - mh]),
+                ("strip right of both", [px + pw, 0, cw - px - pw, ch]),
+                ("rows below the picture", [0, py + ph, cw, ch - py - ph])]:
+            with self.subTest(what):
+                self.assert_colour(shot, (cx, cy), region, self.face, what)
+
+    def test_installer_window_colour(self):
+        installer = self.show_installer()
+        m = self.text_height(installer)
+        memo = scaled(INSTALLER_CONTROLS[0][2], m)
+        gauge = scaled(INSTALLER_CONTROLS[4][2], m)
+        shot = self.settled_screenshot(installer["client"])
+        # Between the text box and the gauge column nothing is drawn.
+        region = [memo[0] + memo[2], 0, gauge[0] - memo[0] - memo[2], installer["client"][3]]
+        self.assert_colour(shot, installer["client"][:2], region, self.face,
+                           "the free column right of the text box")
+
+
+if __name__ == "__main__":
+    unittest.main()
