@@ -2,8 +2,9 @@
 button-face colour.
 
 The density is a setting of the Wine prefix (LogPixels), and each prefix has
-a wineserver of its own. So every class here but Density96 prepares a prefix
-once (scripts/prefix.sh), starts its wineserver and a keep-alive process,
+a wineserver of its own. So every class here but Density96 and Manifest
+prepares a prefix once (a copy of the run's, set by scripts/prefix.sh to its
+density and colours), starts its wineserver and a keep-alive process,
 runs the program and qd_probe in it on the run's X display, and in its class
 cleanup stops that wineserver and removes the prefix, passed or failed.
 Density96 and Manifest run in the run's own prefix. CTest runs each class as
@@ -129,8 +130,13 @@ class WinePrefix:
         env.pop("QD_BUTTONFACE", None)
         return env
 
-    def start(self, probe_exe):
+    def start(self, probe_exe, template):
+        """Copies the prepared prefix `template` (a fresh one takes 10-20 s to
+        boot; a copy about a second) and sets its density and colour."""
         self.path = tempfile.mkdtemp(prefix="qd-wine-dpi%d-" % self.dpi)
+        self.server = True  # from here on a wineserver of the prefix may run
+        subprocess.run(["cp", "-a", os.path.join(template, "."), self.path], check=True,
+                       stdin=subprocess.DEVNULL, timeout=120)
         env = self.env()
         env.pop("DISPLAY", None)  # set-up shows nothing
         if self.button_face:
@@ -148,7 +154,6 @@ class WinePrefix:
         # first Wine process with its std streams on /dev/null (the services it
         # starts inherit them), which also keeps the desktop alive.
         env = self.env()
-        self.server = True
         subprocess.run(["wineserver", "-p%d" % SERVER_LINGER], env=env, check=True,
                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                        stderr=subprocess.DEVNULL, timeout=30)
@@ -198,7 +203,7 @@ class PrefixTest(ProgramTest):
             prefix = WinePrefix(cls.dpi, cls.button_face)
             cls.addClassCleanup(os.environ.__setitem__, "WINEPREFIX", saved)
             cls.addClassCleanup(prefix.stop)
-            prefix.start(probe_exe)
+            prefix.start(probe_exe, saved)
             # Program, Probe and winepath take the prefix from the environment.
             os.environ["WINEPREFIX"] = prefix.path
         probe = Probe(probe_exe)
