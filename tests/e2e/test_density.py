@@ -454,7 +454,13 @@ class Manifest(ProgramTest):
     def test_system_dpi_aware_without_common_controls_6(self):
         """The system reads the program's manifest as system DPI-aware (it
         scales itself; Windows must not stretch it as a bitmap), and the
-        manifest pulls in no other assembly, so the classic controls stay."""
+        manifest pulls in no other assembly, so the classic controls stay.
+
+        Read through an activation context, not from the running process:
+        Wine 8 makes every process per-monitor aware before it reads the
+        manifest (it does read dpiAware, but setting it then fails), and
+        never stretches a window, so the process's own awareness says
+        nothing about the manifest there."""
         exe = os.path.join(self.dist, "QuorlDezadur.exe")
         self.require(exe, "the program QuorlDezadur.exe")
         code, out = self.probe.run("manifest", windows_path(exe))
