@@ -197,7 +197,8 @@ class PrefixTest(ProgramTest):
         cls.face = tuple(cls.button_face or CLASSIC_FACE)
         probe_exe = os.environ.get("QD_PROBE")
         if not probe_exe or not os.environ.get("WINEPREFIX"):
-            raise unittest.SkipTest("run through ctest from scripts/test.sh")
+            raise RuntimeError("QD_PROBE or WINEPREFIX is not set: run the end-to-end "
+                               "tests through ctest from scripts/test.sh")
         if cls.dpi is not None:
             saved = os.environ["WINEPREFIX"]
             prefix = WinePrefix(cls.dpi, cls.button_face)
