@@ -1,6 +1,7 @@
 #include "runtime/FileIO.h"
 
 #include "runtime/Format.h"
+#include "runtime/Paths.h"
 
 #include <windows.h>
 
@@ -26,6 +27,13 @@ void Notify(BlockTransfer kind, std::uint32_t count) {
 
 bool FitsFileLayer(const std::string& name) {
     return name.size() <= kMaxFileName;
+}
+
+// A name that the system takes for a device (NUL, CON, COM1, also with an
+// extension or in a folder) resolves to "\\.\<device>": no file has it.
+bool NamesADevice(const std::string& path) {
+    const std::string full = ExpandFileName(path);
+    return full.rfind("\\\\.\\", 0) == 0 && full.find('\\', 4) == std::string::npos;
 }
 
 // A handle that can only read attributes: it neither needs nor disturbs any
@@ -72,7 +80,7 @@ std::string InOutErrorText(int code) {
 EInOutError::EInOutError(int code) : Exception(InOutErrorText(code)), ErrorCode(code) {}
 
 bool FileExists(const std::string& path) {
-    if (!FitsFileLayer(path))
+    if (!FitsFileLayer(path) || NamesADevice(path))
         return false;
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);

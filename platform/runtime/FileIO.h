@@ -39,7 +39,8 @@ class EInOutError : public Exception {
 // "File not found" for 2, ..., "I/O error <code>" for codes without a text.
 std::string InOutErrorText(int code);
 
-// True only when a file, not a folder, of that name exists.
+// True only when a file, not a folder, of that name exists; a device name
+// (NUL, CON, COM1, ...) names no file.
 bool FileExists(const std::string& path);
 
 // True when both paths open (for attributes only) and name the same file on
