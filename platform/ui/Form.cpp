@@ -225,6 +225,7 @@ void TForm::SelectNext(bool forward) {
         index = forward ? (at + 1) % stops.size() : (at + stops.size() - 1) % stops.size();
     }
     TWinControl* next = stops[index];
+    ScrollInView(*next);
     next->SetFocus();
     next->DoEnter();
 }
@@ -312,6 +313,23 @@ void TForm::UpdateScrollBars() {
     GetClientRect(handle_, &r);
     ScrollTo(std::min(scrollX_, std::max(0, rangeX_ - static_cast<int>(r.right))),
              std::min(scrollY_, std::max(0, rangeY_ - static_cast<int>(r.bottom))));
+}
+
+void TForm::ScrollInView(const TControl& control) {
+    if (!autoScroll_ || control.Parent() != this)
+        return;
+    RECT r{};
+    GetClientRect(handle_, &r);
+    int x = scrollX_, y = scrollY_;
+    if (control.Left() + control.Width() > x + r.right)
+        x = control.Left() + control.Width() - r.right;
+    if (control.Left() < x)
+        x = control.Left();
+    if (control.Top() + control.Height() > y + r.bottom)
+        y = control.Top() + control.Height() - r.bottom;
+    if (control.Top() < y)
+        y = control.Top();
+    ScrollTo(x, y);
 }
 
 void TForm::ScrollTo(int x, int y) {

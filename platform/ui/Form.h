@@ -68,6 +68,8 @@ private:
     void ApplyDensity();
     void UpdateScrollBars();
     void ScrollTo(int x, int y);
+    // Scrolls a scrolled form so that the control lies in view.
+    void ScrollInView(const TControl& control);
     void PaintGraphicControls();
     void RestoreFocus();
 

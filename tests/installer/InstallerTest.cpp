@@ -311,6 +311,25 @@ TEST_F(InstallerTest, ScrollBarsAppearWhenTheWindowIsMadeSmallerThanItsControls)
     EXPECT_EQ(back.left, 336);
 }
 
+// Tab into a control that lies outside the scrolled view brings it in.
+TEST_F(InstallerTest, TabScrollsTheFocusedControlIntoView) {
+    Form2->Show();
+    HWND h = Form2->Handle();
+    SetWindowPos(h, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(Form2->VertScrollPos(), 0);
+    Form2->Memo1->SetFocus();
+    Form2->SelectNext(true); // into the target field, below the view
+    ASSERT_EQ(GetFocus(), Form2->Edit1->Handle());
+    RECT client{};
+    GetClientRect(h, &client);
+    const RECT field = PlaceInParent(Form2->Edit1->Handle());
+    EXPECT_GE(field.top, 0);
+    EXPECT_LE(field.bottom, client.bottom) << "the field is in view";
+    Form2->SelectNext(false); // back to the readme, which starts at the top
+    EXPECT_EQ(Form2->VertScrollPos(), 0);
+    SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // ----------------------------------------------------------------- Install
 
 TEST_F(InstallerTest, InstallCopiesTheDataFileByteForByte) {
