@@ -1,0 +1,100 @@
+// qd_bench_copy: one timed copy of a file, in this process, by one of three
+// means, for the benchmark script:
+//
+//   install   what the installer window's Install action does: the source
+//             opened for reading with writing denied, the target created,
+//             then target.CopyFrom(source, source.Size()); both released
+//   execute   the copy component: TcopyFile with Forigin, Fdestination and
+//             Warning off, then Execute()
+//   copyfile  the system's CopyFileA(source, target, FALSE)
+//
+//   qd_bench_copy <install|execute|copyfile> <source> <target>
+//
+// The time runs from just before the first file is opened to just after the
+// last one is closed. Prints: copy <means> <seconds> <bytes of the target>.
+// Exit codes: 0 done, 1 the copy failed or the target has the wrong length,
+// 2 bad arguments.
+
+#include "Copyfile.h"
+#include "runtime/Exception.h"
+#include "runtime/Streams.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+double Seconds() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+long long FileLength(const char* path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void Install(const std::string& source, const std::string& target) {
+    TFileStream from(source, FileMode::OpenReadDenyWrite);
+    TFileStream to(target, FileMode::CreateOrEmpty);
+    to.CopyFrom(from, from.Size());
+}
+
+bool Execute(const std::string& source, const std::string& target) {
+    TcopyFile copy(nullptr);
+    copy.Forigin = source;
+    copy.Fdestination = target;
+    copy.Warning = false;
+    copy.Execute();
+    if (copy.ErrorCode != 0)
+        std::fprintf(stderr, "qd_bench_copy: Execute's outcome is %d\n", copy.ErrorCode);
+    return copy.ErrorCode == 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4)
+        return 2;
+    const std::string means = argv[1];
+    const char* source = argv[2];
+    const char* target = argv[3];
+    if (means != "install" && means != "execute" && means != "copyfile")
+        return 2;
+    bool ok = true;
+    double elapsed = 0;
+    try {
+        const double t0 = Seconds();
+        if (means == "install")
+            Install(source, target);
+        else if (means == "execute")
+            ok = Execute(source, target);
+        else if (!CopyFileA(source, target, FALSE)) {
+            std::fprintf(stderr, "qd_bench_copy: CopyFileA failed (error %lu)\n", GetLastError());
+            ok = false;
+        }
+        elapsed = Seconds() - t0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qd_bench_copy: %s\n", e.what());
+        return 1;
+    }
+    const long long length = FileLength(target);
+    if (!ok || length != FileLength(source)) {
+        std::fprintf(stderr, "qd_bench_copy: the target has %lld bytes\n", length);
+        return 1;
+    }
+    std::printf("copy %s %.6f %lld\n", means.c_str(), elapsed, length);
+    return 0;
+}

@@ -1,0 +1,513 @@
+"""Writes docs/performance.md from the raw figures that bench/run.sh measured.
+
+Usage: python3 report.py <raw figures>   (the document goes to standard output)
+
+Nothing here is a measurement of its own: every number in the document comes
+from the raw file of the run, and each target is checked against it.
+"""
+
+import statistics
+import sys
+from collections import defaultdict
+
+KIB = 1024
+MIB = 1024 * 1024
+
+# The targets.
+STARTUP_MAX = 1.10  # program / bare program, start to window visible
+INSTALL_MIN = 0.95  # Install copy throughput / CopyFileA
+EXECUTE_MIN = 0.90  # Execute throughput / CopyFileA
+MEMORY_EXTRA_MAX = 5 * MIB  # over the bare program, each figure, each window
+EXE_EXTRA_MAX = 600 * KIB  # .exe over the picture it carries
+
+MEANS = {
+    "copyfile": "CopyFileA",
+    "install": "Install copy",
+    "execute": "`TcopyFile::Execute`",
+    "cp": "`cp`",
+}
+
+
+def median(xs):
+    return statistics.median(xs)
+
+
+def spread(xs, fmt):
+    return "%s (%s–%s, n=%d)" % (fmt(median(xs)), fmt(min(xs)), fmt(max(xs)), len(xs))
+
+
+def ms(x):
+    return "%.1f ms" % x
+
+
+def sec(x):
+    return "%.3f s" % x
+
+
+def mib(x):
+    return "%.2f MiB" % (x / MIB)
+
+
+def kib(x):
+    return "%.1f KiB" % (x / KIB)
+
+
+def verdict(ok):
+    return "met" if ok else "**missed**"
+
+
+def main():
+    machine = {}
+    sizes = {}
+    startup = defaultdict(list)  # name -> [(round, visible, ready)]
+    memory = defaultdict(list)  # (name, window) -> [dict]
+    copies = defaultdict(list)  # (cache, means) -> [seconds]
+    resident = defaultdict(list)
+    syscalls = defaultdict(list)  # means -> [(call, size, count)]
+    smaps = defaultdict(dict)  # "name-window" -> {mapping: (rss kB, anon kB)}
+    server = defaultdict(dict)
+    drop_caches = "not tried"
+    copy_bytes = syscall_bytes = 0
+    elapsed = None
+
+    with open(sys.argv[1], encoding="utf-8") as raw:
+        for line in raw:
+            f = line.split()
+            if not f:
+                continue
+            kind = f[0]
+            if kind == "machine":
+                machine[f[1]] = " ".join(f[2:])
+            elif kind == "size":
+                sizes[f[1]] = int(f[2])
+            elif kind == "startup":
+                startup[f[1]].append((int(f[2]), float(f[3]), float(f[4])))
+            elif kind == "memory":
+                private, ws, pagefile = int(f[4]), int(f[5]), int(f[6])
+                host = [int(x) * KIB for x in f[7:11]]
+                memory[(f[1], f[2])].append({
+                    # Windows documents both as the commit charge; Wine 8
+                    # fills only PagefileUsage for another process.
+                    "private": private if private else pagefile,
+                    "private_field": private,
+                    "ws": ws,
+                    "vmrss": host[0] if host else 0,
+                    "rssanon": host[1] if len(host) > 1 else 0,
+                    "shmem": host[3] if len(host) > 3 else 0,
+                })
+            elif kind == "smaps":
+                smaps[f[1]][" ".join(f[2:-2])] = (int(f[-2]), int(f[-1]))
+            elif kind == "copy":
+                copies[(f[1], f[2])].append(float(f[4]))
+            elif kind == "copy_bytes":
+                copy_bytes = int(f[1])
+            elif kind == "resident":
+                resident[f[1]].append(int(f[4]))
+            elif kind == "drop_caches":
+                drop_caches = f[1]
+            elif kind == "syscall_bytes":
+                syscall_bytes = int(f[1])
+            elif kind == "syscall":
+                syscalls[f[1]].append((f[2], int(f[3]), int(f[4])))
+            elif kind == "server":
+                server[f[1]][f[2]] = int(f[3])
+            elif kind == "elapsed":
+                elapsed = int(f[1])
+
+    out = []
+    w = out.append
+
+    w("# Performance")
+    w("")
+    w("Written by `bench/run.sh` from one run on %s; every figure below was "
+      "measured in that run, which took %s. Run it again with `bash bench/run.sh` "
+      "(as root, or with the packages it names installed); it builds what it "
+      "needs, measures and rewrites this file."
+      % (machine.get("date", "?"), "%.1f minutes" % (elapsed / 60) if elapsed else "?"))
+    w("")
+    w("Each comparison is made against a reference measured in the same run, "
+      "interleaved with it (reference, subject, reference, subject, ...), and "
+      "expressed as a ratio of medians, so that the load of other work on the "
+      "machine falls on both sides alike. Spreads are given as median "
+      "(minimum–maximum, number of samples).")
+    w("")
+
+    # ---------------------------------------------------------------- machine
+    w("## Machine")
+    w("")
+    w("| | |")
+    w("|---|---|")
+    w("| CPUs (`nproc`) | %s |" % machine.get("cpus", "?"))
+    if "memory" in machine:
+        w("| Memory | %.1f GiB |" % (int(machine["memory"]) / (1024 * MIB)))
+    w("| CPU model | %s |" % machine.get("cpu", "?"))
+    w("| Kernel | %s |" % machine.get("kernel", "?"))
+    w("| System | %s |" % machine.get("os", "?"))
+    w("| Wine | %s |" % machine.get("wine", "?"))
+    w("| Cross compiler | mingw-w64 GCC %s |" % machine.get("compiler", "?"))
+    w("| File system of the copies | %s |" % machine.get("filesystem", "?"))
+    w("| Load average at the start (1, 5, 15 min) | %s |" % machine.get("load", "?"))
+    w("")
+
+    # ---------------------------------------------------------------- figures
+    bare_visible = [v for _, v, _ in startup["bare"]]
+    prog_visible = [v for _, v, _ in startup["program"]]
+    bare_ready = [r for _, _, r in startup["bare"]]
+    prog_ready = [r for _, _, r in startup["program"]]
+    startup_ratio = median(prog_visible) / median(bare_visible)
+    ready_ratio = median(prog_ready) / median(bare_ready)
+    bare_by_round = {r: v for r, v, _ in startup["bare"]}
+    paired = [v / bare_by_round[r] for r, v, _ in startup["program"] if r in bare_by_round]
+
+    def copy_ratio(cache, subject, reference):
+        s, r = copies.get((cache, subject)), copies.get((cache, reference))
+        if not s or not r:
+            return None
+        return median(r) / median(s)
+
+    caches = [c for c in ("warm", "cold") if copies.get((c, "copyfile"))]
+
+    mem_rows = []
+    for window in ("main", "installer"):
+        prog = memory.get(("program", window))
+        base = memory.get(("bare", "main"))
+        if not prog or not base:
+            continue
+        for key, label in (("private", "private bytes"), ("ws", "working set")):
+            p = median([m[key] for m in prog])
+            b = median([m[key] for m in base])
+            mem_rows.append((window, key, label, p, b, p - b))
+
+    exe = sizes.get("exe", 0)
+    pic = sizes.get("picture", 0)
+
+    # ---------------------------------------------------------------- summary
+    w("## Targets")
+    w("")
+    w("| Measure | Subject | Reference | Ratio or difference | Target | |")
+    w("|---|---|---|---|---|---|")
+    w("| Start-up, launch to main window visible | %s | %s | %.2f x | at most %.2f x | %s |"
+      % (ms(median(prog_visible)), ms(median(bare_visible)), startup_ratio, STARTUP_MAX,
+         verdict(startup_ratio <= STARTUP_MAX)))
+    for cache in caches:
+        for subject, target in (("install", INSTALL_MIN), ("execute", EXECUTE_MIN)):
+            ratio = copy_ratio(cache, subject, "copyfile")
+            w("| %s, %s cache, throughput against CopyFileA | %s | %s | %.3f | at least %.2f | %s |"
+              % (MEANS[subject], cache, sec(median(copies[(cache, subject)])),
+                 sec(median(copies[(cache, "copyfile")])), ratio, target,
+                 verdict(ratio >= target)))
+    for window, key, label, p, b, d in mem_rows:
+        what = "main window" if window == "main" else "installer window"
+        w("| Memory, %s, %s shown | %s | %s (bare program) | %+.2f MiB | at most +5.00 MiB | %s |"
+          % (label, what, mib(p), mib(b), d / MIB, verdict(d <= MEMORY_EXTRA_MAX)))
+    w("| Size of the .exe against the picture it carries | %s | %s | %+.1f KiB | at most +600.0 KiB | %s |"
+      % (kib(exe), kib(pic), (exe - pic) / KIB, verdict(exe - pic <= EXE_EXTRA_MAX)))
+    w("")
+
+    # ---------------------------------------------------------------- start-up
+    w("## Start-up")
+    w("")
+    w("`qd_bench_launch` (bench/launch.cpp) starts each program with CreateProcess "
+      "under the run's wineserver and desktop (kept alive by a hidden window of "
+      "its own) and polls every millisecond for the process's first visible "
+      "top-level window of at least 64 x 64 pixels. *Visible* is the time from "
+      "just before CreateProcess to that moment; *ready* is the time until that "
+      "window's thread has answered a sent `WM_NULL`, that is, until its message "
+      "loop runs. The window is then closed and the process waited for. The "
+      "reference, `qd_bench_bare` (bench/bare.cpp), shows one empty window with "
+      "the main window's style, place and client size (662 x 464) and nothing "
+      "else: the least any program can do here. The two alternate, round after "
+      "round, after two rounds that are not counted.")
+    w("")
+    w("Start-up ratio = median(program) / median(bare program); lower is better.")
+    w("")
+    w("| | Visible | Ready |")
+    w("|---|---|---|")
+    w("| Bare program | %s | %s |" % (spread(bare_visible, ms), spread(bare_ready, ms)))
+    w("| QuorlDezadur.exe | %s | %s |" % (spread(prog_visible, ms), spread(prog_ready, ms)))
+    w("| Ratio of medians | %.2f x | %.2f x |" % (startup_ratio, ready_ratio))
+    w("")
+    if paired:
+        w("As a check on the noise, the median of the per-round ratios (each "
+          "program start over the bare start just before it) is %.2f x "
+          "(%.2f–%.2f)." % (median(paired), min(paired), max(paired)))
+        w("")
+    if server.get("bare", {}).get("requests") and server.get("program", {}).get("requests"):
+        b, p = server["bare"], server["program"]
+        w("What each asks of the wineserver from its start until its window shows "
+          "(one more start of each under a wineserver that logs every request; "
+          "bench/requests.py counts them):")
+        w("")
+        w("| Requests | Bare program | QuorlDezadur.exe |")
+        w("|---|---|---|")
+        w("| All | %d | %d |" % (b["requests"], p["requests"]))
+        w("| Windows created (`create_window`) | %d | %d |" % (b["windows"], p["windows"]))
+        w("| Window classes registered (`create_class`) | %d | %d |" % (b["classes"], p["classes"]))
+        w("| Display-settings checks (3 requests each) | %d | %d |"
+          % (b["display_checks"], p["display_checks"]))
+        w("| Window property reads | %d | %d |" % (b["property_reads"], p["property_reads"]))
+        w("| Other | %d | %d |" % (b["other"], p["other"]))
+        w("")
+    w("")
+
+    # ---------------------------------------------------------------- copies
+    w("## Copies of a %.0f MiB file" % (copy_bytes / MIB))
+    w("")
+    w("`qd_bench_copy` (bench/copy.cpp), one process per copy, times one copy "
+      "in-process from just before the first file is opened to just after the "
+      "last one is closed:")
+    w("")
+    w("- *Install copy*: what the installer window's Install action does once "
+      "its box is answered: the source opened for reading with writing denied "
+      "(`TFileStream`), the target created, `target.CopyFrom(source, "
+      "source.Size())` through its one 61440-byte buffer, then both released.")
+    w("- *`TcopyFile::Execute`*: the copy component with the two paths and "
+      "`Warning` off, 64000-byte blocks through its one buffer.")
+    w("- *CopyFileA*: the system's own copy, `CopyFileA(source, target, FALSE)`.")
+    w("- *`cp`*: the machine's native `cp`, timed from the shell around the "
+      "command (its process start included, a few milliseconds).")
+    w("")
+    w("Each round runs the four kinds one after another, each round starting "
+      "one further along than the last. Before every copy the target is "
+      "deleted and `sync` run. *Warm*: the "
+      "source was read once before the rounds and stays in the page cache (%s "
+      "resident). *Cold*: before each copy the source's pages are evicted from "
+      "the page cache with `dd iflag=nocache count=0`, which touches no other "
+      "file's pages (resident afterwards: %s). Dropping the whole page cache "
+      "(`echo 3 > /proc/sys/vm/drop_caches`) was %s here; the cold rounds do not "
+      "depend on it. The first warm copy of each kind is compared with its "
+      "source byte for byte."
+      % (mib(median(resident["warm"])) if resident["warm"] else "?",
+         ("at most " + kib(max(resident["cold"]))) if resident["cold"] else "?",
+         {"allowed": "allowed", "refused": "refused"}.get(drop_caches, drop_caches)))
+    w("")
+    w("Throughput ratio = median(reference time) / median(subject time): higher "
+      "is better for the subject, 1 is as fast as the reference.")
+    w("")
+    for cache in caches:
+        w("### %s cache" % cache.capitalize())
+        w("")
+        w("| | Time | Throughput |")
+        w("|---|---|---|")
+        for means in ("copyfile", "install", "execute", "cp"):
+            xs = copies.get((cache, means))
+            if xs:
+                w("| %s | %s | %.0f MB/s |" % (MEANS[means], spread(xs, sec),
+                                              copy_bytes / median(xs) / 1e6))
+        w("")
+        w("| Throughput ratio | Against CopyFileA | Against `cp` |")
+        w("|---|---|---|")
+        for means in ("install", "execute", "copyfile"):
+            a = copy_ratio(cache, means, "copyfile")
+            c = copy_ratio(cache, means, "cp")
+            w("| %s | %s | %s |" % (MEANS[means], "%.3f" % a if means != "copyfile" else "1",
+                                    "%.3f" % c if c else "–"))
+        w("")
+    if syscalls:
+        w("### System calls per copy")
+        w("")
+        w("Each kind of copy run once more on a %.0f MiB file under `strace -f`; "
+          "the calls that together moved at least a quarter of the file, by call "
+          "and size:" % (syscall_bytes / MIB))
+        w("")
+        w("| Copy | Calls |")
+        w("|---|---|")
+        for means in ("copyfile", "install", "execute", "cp"):
+            calls = sorted(syscalls.get(means, []), key=lambda c: (-c[2], c[0]))
+            text = ", ".join("%d x `%s` of %d bytes" % (n, call, size) for call, size, n in calls
+                             if n * size * 4 >= syscall_bytes)
+            w("| %s | %s |" % (MEANS[means], text or "–"))
+        w("")
+
+    # ---------------------------------------------------------------- memory
+    w("## Memory")
+    w("")
+    w("`qd_bench_launch memory` starts the program, waits for its window and for "
+      "the process to be idle, lets it settle for 1.5 s, and reads "
+      "`PROCESS_MEMORY_COUNTERS_EX` with `GetProcessMemoryInfo` from its own "
+      "process. For the installer window it then clicks \"Install Mod\" "
+      "(a posted `BM_CLICK`), answers the box with its OK button, waits for the "
+      "installer window and reads again. Both windows are compared with the bare "
+      "program's figures with its one window shown; the bare program and the "
+      "program alternate.")
+    w("")
+    any_field = any(m["private_field"] for ms_ in memory.values() for m in ms_)
+    w("*Private bytes* is `PrivateUsage`, which Windows documents as the same "
+      "commit charge as `PagefileUsage`. %s *Working set* is `WorkingSetSize`; "
+      "under Wine both come from the Linux figures of the process "
+      "(`RssAnon` and `VmRSS`), which the run reads as well as a cross-check; "
+      "`RssShmem` is the shared memory of the windows' drawing surfaces."
+      % ("" if any_field else
+         "Wine %s returned 0 for `PrivateUsage` of another process in every "
+         "reading and filled `PagefileUsage`, so that figure is shown."
+         % machine.get("wine", "").replace("wine-", "")))
+    w("")
+    w("| Window shown | Program | Private bytes | Working set | Linux VmRSS | Linux RssAnon | Linux RssShmem |")
+    w("|---|---|---|---|---|---|---|")
+    for name, window, label in (("bare", "main", "its window"), ("program", "main", "main window"),
+                                ("program", "installer", "installer window")):
+        ms_ = memory.get((name, window))
+        if not ms_:
+            continue
+        w("| %s | %s | %s | %s | %s | %s | %s |" % (
+            label, "bare program" if name == "bare" else "QuorlDezadur.exe",
+            spread([m["private"] for m in ms_], mib), spread([m["ws"] for m in ms_], mib),
+            mib(median([m["vmrss"] for m in ms_])), mib(median([m["rssanon"] for m in ms_])),
+            mib(median([m["shmem"] for m in ms_]))))
+    w("")
+    w("Difference = median(program) − median(bare program); the target is at most 5 MiB.")
+    w("")
+    if smaps.get("program-main") and smaps.get("bare-main"):
+        p, b = smaps["program-main"], smaps["bare-main"]
+        rows = []
+        for m in set(p) | set(b):
+            d = p.get(m, (0, 0))[0] - b.get(m, (0, 0))[0]
+            if abs(d) >= 64:
+                rows.append((d, m, b.get(m, (0, 0)), p.get(m, (0, 0))))
+        rows.sort(reverse=True)
+        w("Where the main window's working set differs from the bare program's, by "
+          "mapping (the kernel's smaps figures of the first round, resident KiB, "
+          "of which anonymous in brackets; differences of 64 KiB or more):")
+        w("")
+        w("| Mapping | Bare program | QuorlDezadur.exe | Difference |")
+        w("|---|---|---|---|")
+        for d, m, bv, pv in rows:
+            w("| %s | %d (%d) | %d (%d) | %+d |" % (m, bv[0], bv[1], pv[0], pv[1], d))
+        w("")
+
+    # ---------------------------------------------------------------- size
+    w("## Size")
+    w("")
+    w("| | Bytes |")
+    w("|---|---|")
+    w("| QuorlDezadur.exe (release build, stripped) | %d (%s) |" % (exe, kib(exe)))
+    w("| The picture it carries (the BUTTONBAR bitmap resource, as `SizeofResource` reads it from the .exe) | %d (%s) |"
+      % (pic, kib(pic)))
+    w("| assets/buttonbar.bmp (the same picture with its 14-byte file header) | %d |"
+      % sizes.get("picture_file", 0))
+    w("| The .exe beyond the picture | %d (%s; target at most 600 KiB) |" % (exe - pic, kib(exe - pic)))
+    w("")
+
+    # ---------------------------------------------------------------- limits
+    w("## What limits each ratio")
+    w("")
+    shm = {win: median([m["shmem"] for m in memory[("program", win)]])
+           for win in ("main", "installer") if memory.get(("program", win))}
+    notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_rows, smaps, sizes, shm)
+
+    # ---------------------------------------------------------------- samples
+    w("## Samples")
+    w("")
+    w("Every sample of the run, in the order taken.")
+    w("")
+    w("- Start-up, visible (ms), bare program: %s" % ", ".join("%.1f" % v for v in bare_visible))
+    w("- Start-up, visible (ms), program: %s" % ", ".join("%.1f" % v for v in prog_visible))
+    for cache in caches:
+        for means in ("copyfile", "install", "execute", "cp"):
+            xs = copies.get((cache, means), [])
+            w("- Copy, %s, %s (s): %s" % (cache, MEANS[means], ", ".join("%.3f" % x for x in xs)))
+    for (name, window), ms_ in sorted(memory.items()):
+        w("- Memory, %s, %s window (private / working set, MiB): %s" % (
+            name, window, ", ".join("%.2f / %.2f" % (m["private"] / MIB, m["ws"] / MIB) for m in ms_)))
+    w("")
+    sys.stdout.write("\n".join(out))
+
+
+def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_rows, smaps, sizes, shm):
+    b, p = server.get("bare", {}), server.get("program", {})
+    text = ("**Start-up.** Both programs spend most of their time in what every "
+            "Wine process does before its first window: loading the system "
+            "libraries and connecting to the display. ")
+    if b.get("requests") and p.get("requests"):
+        extra = p["requests"] - b["requests"]
+        text += (
+            "Beyond that the program makes %d more wineserver requests than the "
+            "bare program before its window shows (%d against %d), each a round "
+            "trip to another process that waits for a CPU on a busy machine. They "
+            "come from what start-up must do before the main window may show: "
+            "create the installer window with its controls, the main window's "
+            "controls, the taskbar owner window and the timer's window (%d "
+            "windows created against %d), and load the common-controls library "
+            "for the progress bar, which registers its window classes (%d "
+            "against %d). %d of the extra requests are display-settings checks "
+            "that Wine makes itself on nearly every window and DPI operation "
+            "(%d checks against %d); reading the objects' window property "
+            "accounts for %d."
+            % (extra, p["requests"], b["requests"], p["windows"], b["windows"], p["classes"],
+               b["classes"], 3 * (p["display_checks"] - b["display_checks"]),
+               p["display_checks"], b["display_checks"], p["property_reads"] - b["property_reads"]))
+    text += (" The order is fixed by the program's behaviour: both windows are "
+             "created, with everything in them, before the main window is shown, "
+             "and the tests check that the hidden installer window exists at "
+             "start. Creating it later, or drawing the progress bar without the "
+             "common controls, would change what the program is, not how fast it "
+             "does it, so the start-up ratio (%.2f x) stays above its target of "
+             "%.2f x." % (startup_ratio, STARTUP_MAX) if startup_ratio > STARTUP_MAX else
+             " The start-up ratio (%.2f x) is within its target." % startup_ratio)
+    w(text)
+    w("")
+
+    blocks = {}
+    for means, calls in syscalls.items():
+        rw = [c for c in calls if c[0] in ("read", "pread64") and c[2] > 1]
+        if rw:
+            blocks[means] = max(rw, key=lambda c: c[2])[1]
+    cfr = any(c[0] == "copy_file_range" for c in syscalls.get("cp", []))
+    text = "**Copies.** "
+    if "copyfile" in blocks:
+        text += ("Under Wine, CopyFileA is itself a loop of `read` and `write` "
+                 "through a buffer of %d bytes (strace above), so against it the "
+                 "two copies of the program differ only in their block size: "
+                 "%s-byte blocks make %.1f%% more calls than CopyFileA for the "
+                 "Install copy and %s-byte blocks %.1f%% more for `Execute`. "
+                 "The blocks are fixed by the program's behaviour; each block is "
+                 "one read and one write into the same buffer, with no other "
+                 "copy or allocation, so the time goes to moving the bytes "
+                 "through the kernel twice, as CopyFileA's does. "
+                 % (blocks["copyfile"], blocks.get("install", "?"),
+                    100.0 * (blocks["copyfile"] / blocks["install"] - 1) if "install" in blocks else 0,
+                    blocks.get("execute", "?"),
+                    100.0 * (blocks["copyfile"] / blocks["execute"] - 1) if "execute" in blocks else 0))
+    if cfr:
+        text += ("The native `cp` uses `copy_file_range`, which copies inside the "
+                 "kernel without bringing the bytes to user space at all; no "
+                 "Windows program under Wine can do that through the file API, so "
+                 "`cp` is the machine's limit rather than a target. ")
+    ratios = []
+    for cache in caches:
+        for subject in ("install", "execute"):
+            ratios.append("%s %s %.3f" % (MEANS[subject], cache, copy_ratio(cache, subject, "copyfile")))
+    text += "Measured against CopyFileA: " + "; ".join(ratios) + "."
+    w(text)
+    w("")
+
+    if mem_rows:
+        worst = max(mem_rows, key=lambda r: r[5])
+        text = ("**Memory.** The largest difference from the bare program is the "
+                "%s with the %s window shown, %+.2f MiB. "
+                % (worst[2], "main" if worst[0] == "main" else "installer", worst[5] / MIB))
+        pm, bm = smaps.get("program-main", {}), smaps.get("bare-main", {})
+        if pm and bm:
+            def diff(name):
+                return (pm.get(name, (0, 0))[0] - bm.get(name, (0, 0))[0]) * KIB
+            comctl = diff("comctl32.dll")
+            exe = diff("QuorlDezadur.exe")
+            anon = diff("[anonymous]")
+            heap = diff("[heap]")
+            text += ("By mapping (main window): the common-controls library that "
+                     "the progress bar needs, %s resident; anonymous memory, up by "
+                     "%s, which includes what that library allocates as it loads; "
+                     "the C heap of Wine's Unix side, %s; the "
+                     "program's image as mapped from its file, %s. "
+                     % (mib(comctl), mib(anon), mib(heap), mib(exe)))
+        text += ("With the installer window shown, the larger installer window "
+                 "(703 x 689 pixels outside) draws into a surface of its own: the "
+                 "shared memory of the drawing surfaces is %s then, against %s "
+                 "with the main window shown."
+                 % (mib(shm.get("installer", 0)), mib(shm.get("main", 0))))
+        w(text)
+        w("")
+
+
+if __name__ == "__main__":
+    main()

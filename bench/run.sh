@@ -1,0 +1,330 @@
+#!/usr/bin/env bash
+# Measures the program against the platform's own references, in one run,
+# and writes docs/performance.md from what it measured:
+#   - start-up: launch to main window visible, against a bare Win32 program
+#     with one empty window of the main window's size (bench/bare.cpp);
+#   - the Install action's copy and the copy component's Execute on a 1 GiB
+#     file, in-process, against CopyFileA and the machine's cp, page cache
+#     warm and (source evicted) cold;
+#   - private bytes and working set with each window shown, against the bare
+#     program;
+#   - the size of the .exe against the picture it carries.
+# Every comparison is interleaved (reference, subject, reference, ...) and
+# taken as a ratio of medians, because the machine may be busy with other
+# work. The run gets an Xvfb display, a Wine prefix and a wineserver of its
+# own; all of them, and its big files, go at the end, also on failure or
+# interruption.
+#
+# Usage: bash bench/run.sh [build folder]     (default: build-bench)
+# Environment knobs for quick trials (the committed report uses the
+# defaults): QD_BENCH_STARTUP_ROUNDS, QD_BENCH_MEMORY_ROUNDS,
+# QD_BENCH_COPY_ROUNDS, QD_BENCH_COPY_MIB.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$here/build-bench}
+startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-51}
+memory_rounds=${QD_BENCH_MEMORY_ROUNDS:-7}
+copy_rounds=${QD_BENCH_COPY_ROUNDS:-7}
+copy_mib=${QD_BENCH_COPY_MIB:-1024}
+began=$SECONDS
+
+say() { echo "bench: $*" >&2; }
+
+work="" xvfb_pid="" keep_pid="" server_pid="" child_pid="" server_up=""
+
+cleanup() {
+    trap - EXIT INT TERM
+    set +e
+    if [ -n "$child_pid" ] && kill -0 "$child_pid" 2>/dev/null; then
+        kill "$child_pid" 2>/dev/null
+        wait "$child_pid" 2>/dev/null
+    fi
+    if [ -n "$keep_pid" ]; then
+        kill "$keep_pid" 2>/dev/null
+        wait "$keep_pid" 2>/dev/null
+    fi
+    if [ -n "$server_up" ]; then
+        # The wineserver of this run's own prefix, and every Wine process of it.
+        wineserver -k >/dev/null 2>&1
+        wineserver -w >/dev/null 2>&1
+    fi
+    if [ -n "$server_pid" ]; then
+        kill "$server_pid" 2>/dev/null
+        wait "$server_pid" 2>/dev/null
+    fi
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null
+        wait "$xvfb_pid" 2>/dev/null
+    fi
+    [ -n "$work" ] && rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'say interrupted; cleanup; exit 130' INT
+trap 'say terminated; cleanup; exit 143' TERM
+
+# Runs a command in the background and waits for it, so that an interruption
+# reaches the cleanup at once and the cleanup can end the command.
+run() {
+    "$@" &
+    child_pid=$!
+    local rc=0
+    wait "$child_pid" || rc=$?
+    child_pid=""
+    return "$rc"
+}
+
+# --- what the run needs -------------------------------------------------------
+packages=(cmake make g++-mingw-w64-x86-64 wine wine64 fonts-wine xvfb python3 strace procps coreutils util-linux)
+missing=()
+for p in "${packages[@]}"; do
+    [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    if [ "$(id -u)" -ne 0 ]; then
+        say "missing packages: ${missing[*]}; run this as root to install them"
+        exit 1
+    fi
+    say "installing ${missing[*]}"
+    DEBIAN_FRONTEND=noninteractive apt-get update -q
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# --- build --------------------------------------------------------------------
+say "building into $build"
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DQD_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j2 --target QuorlDezadur qd_quorldata qd_bench >/dev/null
+
+work=$(mktemp -d -t qd-bench.XXXXXX)
+raw=$work/raw.txt
+: >"$raw"
+record() { echo "$*" >>"$raw"; }
+
+# Windows path (drive Z: is the Unix root) of a path under the work folder.
+winpath() { local p=$1; echo "Z:${p//\//\\}"; }
+
+# The programs run from copies in the work folder, so that the paths, and so
+# the processes, are this run's own.
+mkdir -p "$work/dist" "$work/bare" "$work/tools"
+cp -r "$build/dist/." "$work/dist/"
+cp "$build/bench/qd_bench_bare.exe" "$work/bare/"
+cp "$build/bench/qd_bench_launch.exe" "$build/bench/qd_bench_copy.exe" "$work/tools/"
+program=$work/dist/QuorlDezadur.exe
+bare=$work/bare/qd_bench_bare.exe
+launch=$work/tools/qd_bench_launch.exe
+copier=$work/tools/qd_bench_copy.exe
+
+# --- the machine --------------------------------------------------------------
+record "machine cpus $(nproc)"
+record "machine memory $(awk '/^MemTotal:/ {printf "%.0f", $2 * 1024}' /proc/meminfo)"
+record "machine cpu $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n 1)"
+record "machine kernel $(uname -r)"
+record "machine os $(. /etc/os-release && echo "$PRETTY_NAME")"
+record "machine wine $(wine --version 2>/dev/null)"
+record "machine compiler $(x86_64-w64-mingw32-g++-posix -dumpfullversion 2>/dev/null || echo unknown)"
+record "machine filesystem $(df -T "$work" | awk 'NR == 2 {print $2}')"
+record "machine load $(cut -d' ' -f1-3 /proc/loadavg)"
+record "machine date $(date -u +%Y-%m-%d)"
+
+# --- X display, prefix, wineserver ------------------------------------------
+# An X server on a free display: Xvfb gives up on a display that is taken,
+# and names the display on the file descriptor once it is ready on it.
+display=""
+for n in $(seq 200 299); do
+    : >"$work/display"
+    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
+        </dev/null >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        if [ "$(cat "$work/display")" = "$n" ]; then
+            display=:$n
+            break 2
+        fi
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+done
+[ -n "$display" ] || { say "could not start Xvfb on any display :200-:299"; exit 1; }
+
+export WINEPREFIX=$work/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export DISPLAY=$display
+server_up=1
+say "Xvfb on $display; preparing a Wine prefix"
+bash "$here/scripts/prefix.sh" 96
+
+start_server() {
+    wineserver -p
+    wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
+    keep_pid=$!
+}
+stop_server() {
+    kill "$keep_pid" 2>/dev/null || true
+    wait "$keep_pid" 2>/dev/null || true
+    keep_pid=""
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w >/dev/null 2>&1 || true
+}
+start_server
+
+# --- sizes --------------------------------------------------------------------
+record "size exe $(stat -c %s "$program")"
+picture=$(wine "$launch" resource "$(winpath "$program")" BUTTONBAR </dev/null | tr -d '\r' | awk '{print $2}')
+record "size picture $picture"
+record "size picture_file $(stat -c %s "$here/assets/buttonbar.bmp")"
+
+# --- start-up -----------------------------------------------------------------
+say "start-up: $startup_rounds rounds, bare program and program interleaved"
+run wine "$launch" startup "$startup_rounds" 2 "$(winpath "$bare")" "$(winpath "$program")" \
+    </dev/null >"$work/startup.txt" 2>>"$work/launch.log"
+tr -d '\r' <"$work/startup.txt" | awk '$1 == "startup" {
+    print "startup", ($2 == 0 ? "bare" : "program"), $3, $4, $5 }' >>"$raw"
+
+# --- memory -------------------------------------------------------------------
+# The Unix process of a Windows program started by the launcher: its command
+# line is the program's Windows path, which is this run's own.
+unix_pid_of() {
+    local want=$1 p cmd
+    for p in /proc/[0-9]*; do
+        cmd=$( { tr -d '\0' <"$p/cmdline"; } 2>/dev/null) || continue
+        [ "${cmd#"$want"}" != "$cmd" ] && { echo "${p#/proc/}"; return 0; }
+    done
+    return 1
+}
+
+memory_run() { # name, exe, round, launcher option
+    local name=$1 exe=$2 round=$3 opt=${4:-} line pid status
+    coproc MEM { exec wine "$launch" memory "$(winpath "$exe")" $opt 2>>"$work/launch.log"; }
+    child_pid=$MEM_PID
+    while IFS= read -r -u "${MEM[0]}" line; do
+        line=${line%$'\r'}
+        set -- $line
+        [ "${1:-}" = memory ] || continue
+        pid=$(unix_pid_of "$(winpath "$exe")") || { say "no process for $exe"; exit 1; }
+        status=$(awk '/^(VmRSS|RssAnon|RssFile|RssShmem):/ {printf " %s", $2}' "/proc/$pid/status")
+        record "memory $name $2 $round $3 $4 $5$status"
+        if [ "$round" = 1 ]; then
+            awk -v n="$name-$2" '/^[0-9a-f]+-[0-9a-f]+ / {m = $6; if (m == "") m = "[anonymous]"
+                    sub(/.*\//, "", m); if (m ~ /^SYSV/) m = "[shared memory]"}
+                /^Rss:/ {rss[m] += $2} /^Anonymous:/ {anon[m] += $2}
+                END {for (m in rss) if (rss[m] > 0) print "smaps", n, m, rss[m], anon[m]}' \
+                "/proc/$pid/smaps" >>"$raw"
+        fi
+        echo go >&"${MEM[1]}"
+    done
+    wait "$child_pid" || { say "memory probe failed for $exe"; exit 1; }
+    child_pid=""
+}
+say "memory: $memory_rounds rounds, bare program and program interleaved"
+for round in $(seq 1 "$memory_rounds"); do
+    memory_run bare "$bare" "$round"
+    memory_run program "$program" "$round" --install
+done
+
+# --- copies -------------------------------------------------------------------
+avail=$(df --output=avail -B1 "$work" | tail -n 1)
+need=$(( (2 * copy_mib + 512) * 1024 * 1024 ))
+[ "$avail" -ge "$need" ] || { say "need $need bytes free beside the work folder, have $avail"; exit 1; }
+say "copies: a ${copy_mib} MiB file, $copy_rounds rounds per cache state"
+src=$work/source.bin
+dst=$work/target.bin
+head -c $((copy_mib * 1024 * 1024)) /dev/urandom >"$src"
+record "copy_bytes $(stat -c %s "$src")"
+
+resident_pages() { fincore --bytes --noheadings --output RES "$1" 2>/dev/null | tr -d ' ' || echo -1; }
+
+copy_once() { # cache, means, round
+    local cache=$1 means=$2 round=$3 t0 t1 out
+    rm -f "$dst"
+    sync
+    if [ "$cache" = cold ]; then
+        # Only the source's pages leave the page cache: nobody else's.
+        dd if="$src" iflag=nocache count=0 status=none
+        record "resident $cache $means $round $(resident_pages "$src")"
+    fi
+    if [ "$means" = cp ]; then
+        t0=$(date +%s%N)
+        run cp "$src" "$dst"
+        t1=$(date +%s%N)
+        [ "$(stat -c %s "$dst")" = "$(stat -c %s "$src")" ] || { say "cp made a short copy"; exit 1; }
+        record "copy $cache cp $round $(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.6f", (b - a) / 1e9}')"
+    else
+        out=$(run wine "$copier" "$means" "$(winpath "$src")" "$(winpath "$dst")" </dev/null |
+            tr -d '\r') || { say "$means failed: $out"; exit 1; }
+        record "copy $cache $means $round $(echo "$out" | awk '$1 == "copy" {print $3}')"
+    fi
+    if [ "$cache" = warm ] && [ ! -e "$work/compared-$means" ]; then
+        touch "$work/compared-$means"
+        cmp -s "$src" "$dst" || { say "$means: the copy differs from the source"; exit 1; }
+    fi
+    rm -f "$dst"
+}
+
+# Each round takes the four in turn, starting one further along than the
+# round before, so that none always follows the same one.
+copy_round() { # cache, round
+    local all=(copyfile install execute cp) i
+    for i in 0 1 2 3; do copy_once "$1" "${all[$(((i + $2 - 1) % 4))]}" "$2"; done
+}
+
+cat "$src" >/dev/null
+record "resident warm all 0 $(resident_pages "$src")"
+for round in $(seq 1 "$copy_rounds"); do copy_round warm "$round"; done
+
+# Can the whole page cache be dropped here? Tried once; the cold rounds evict
+# only the source file either way.
+if (sync && echo 3 >/proc/sys/vm/drop_caches) 2>/dev/null; then
+    record "drop_caches allowed"
+else
+    record "drop_caches refused"
+fi
+for round in $(seq 1 "$copy_rounds"); do copy_round cold "$round"; done
+rm -f "$src" "$dst"
+
+# --- what each copy asks of the system, per call ---------------------------
+say "system calls of each copy (strace, 16 MiB)"
+small=$work/small.bin
+head -c $((16 * 1024 * 1024)) /dev/urandom >"$small"
+record "syscall_bytes $(stat -c %s "$small")"
+for means in copyfile install execute cp; do
+    rm -f "$dst"
+    if [ "$means" = cp ]; then
+        strace -f -qq -e trace=read,write,pread64,pwrite64,copy_file_range,sendfile,splice \
+            -o "$work/strace.txt" cp "$small" "$dst"
+    else
+        strace -f -qq -e trace=read,write,pread64,pwrite64,copy_file_range,sendfile,splice \
+            -o "$work/strace.txt" wine "$copier" "$means" "$(winpath "$small")" "$(winpath "$dst")" \
+            </dev/null >/dev/null
+    fi
+    # Calls that moved at least 4 KiB: the copy's own transfers.
+    sed -nE 's/^[0-9]+ +([a-z_0-9]+)\(.* = ([0-9]+)$/\1 \2/p' "$work/strace.txt" |
+        awk -v m="$means" '$2 >= 4096 {n[$1 " " $2]++} END {for (k in n) print "syscall", m, k, n[k]}' \
+            >>"$raw"
+done
+rm -f "$small" "$dst"
+
+# --- what the start-up asks of the wineserver ------------------------------
+# One more launch of each program under a wineserver that logs every request:
+# how many requests each makes, and of what kind, before its window shows.
+say "start-up requests (wineserver log)"
+stop_server
+wineserver -f -d2 2>"$work/server.log" &
+server_pid=$!
+sleep 0.5
+wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
+keep_pid=$!
+run wine "$launch" startup 1 1 "$(winpath "$bare")" "$(winpath "$program")" </dev/null >/dev/null 2>&1
+stop_server
+wait "$server_pid" 2>/dev/null || true
+server_pid=""
+python3 "$here/bench/requests.py" "$work/server.log" qd_bench_bare.exe=bare QuorlDezadur.exe=program \
+    >>"$raw"
+rm -f "$work/server.log"
+
+record "elapsed $((SECONDS - began))"
+cp "$raw" "$build/bench/raw.txt" # the figures behind the report, kept with the build
+mkdir -p "$here/docs"
+python3 "$here/bench/report.py" "$raw" >"$here/docs/performance.md"
+say "wrote docs/performance.md in $((SECONDS - began)) s"
