@@ -149,9 +149,12 @@ private:
         const int buttonW = std::max(unit * 75 / 13, 75), buttonH = std::max(unit * 23 / 13, 23);
         const int gap = unit / 2;
         const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        // A word longer than a line (a long path has no blanks) is broken
+        // like an edit control breaks it, so the box never grows wider than
+        // this; the text control below draws it the same way.
         RECT textRect{0, 0, screenW * 5 / 8, 0};
         DrawTextA(dc, text_.c_str(), static_cast<int>(text_.size()), &textRect,
-                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
         SelectObject(dc, old);
         ReleaseDC(nullptr, dc);
 
@@ -190,7 +193,8 @@ private:
         }
         // The text as given: no prefix characters, so an "&" shows as typed.
         HWND text = CreateWindowExA(0, "STATIC", text_.c_str(),
-                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, textLeft,
+                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
+                                    textLeft,
                                     margin + (contentH - textH) / 2, textW, textH, hwnd_, nullptr,
                                     GetModuleHandleA(nullptr), nullptr);
         SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
