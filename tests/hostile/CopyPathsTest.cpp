@@ -1,0 +1,229 @@
+// The copy component's Execute with the same hostile paths, once as the
+// destination (a real origin of two transfers) and once as the origin (with
+// an existing destination that must survive whatever the origin is). Checked:
+// the outcome code, the failure raised, and the files left.
+
+#include "Copyfile.h"
+
+#include "fileio/FileFixture.h"
+#include "hostile/HostileSupport.h"
+#include "runtime/FileIO.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+using namespace qdtest;
+
+namespace {
+
+struct Result {
+    int errorCode = -1;
+    bool raised = false;
+    std::string failure; // class and text
+    int ioCode = 0;
+    std::vector<BoxSeen> boxes;
+};
+
+class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
+  protected:
+    void SetUp() override { IOResult(); }
+    void TearDown() override { EXPECT_EQ(IOResult(), 0) << "an I/O code was left pending"; }
+
+    Result Run(const std::string& origin, const std::string& destination) {
+        TComponent owner(nullptr);
+        auto* copy = new TcopyFile(&owner);
+        copy->Forigin = origin;
+        copy->Fdestination = destination;
+        copy->Warning = false;
+        Result r;
+        BoxAnswerer answer(BoxReply::Button, "&No"); // no box is expected at all
+        try {
+            copy->Execute();
+        } catch (const EInOutError& e) {
+            r.raised = true;
+            r.failure = std::string(e.ClassName()) + ": " + e.Message();
+            r.ioCode = e.ErrorCode;
+        } catch (const Exception& e) {
+            r.raised = true;
+            r.failure = std::string(e.ClassName()) + ": " + e.Message();
+        }
+        r.boxes = answer.Finish();
+        r.errorCode = copy->ErrorCode;
+        return r;
+    }
+
+    static void NoteResult(const Result& r) {
+        Note("outcome", "ErrorCode " + std::to_string(r.errorCode) +
+                            (r.raised ? ", raised " + r.failure : ", nothing raised"));
+    }
+
+    static void ExpectIoError103(const Result& r) {
+        EXPECT_EQ(r.errorCode, 103);
+        EXPECT_TRUE(r.raised);
+        EXPECT_EQ(r.failure, "EInOutError: I/O error 103");
+        EXPECT_EQ(r.ioCode, 103);
+    }
+
+    const std::vector<char> origin = Pattern(70000, 7); // a whole block and a remainder
+};
+
+std::wstring Key(const std::string& path) {
+    std::wstring w = Wide(path);
+    CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
+    return w;
+}
+
+TEST_P(HostileCopyPath, AsTheDestination) {
+    const PathCase& c = GetParam();
+    CaseTree tree("", "");
+    const Places& p = tree.places();
+    if (c.prepare)
+        c.prepare(p);
+    WriteBytes(p.source, origin);
+    const std::string typed = c.typed(p);
+    const std::string lands = c.lands ? c.lands(p) : std::string();
+    NoteCase(c);
+    Note("typed", Shorten(typed));
+    Note("expect", ExpectName(c.expect));
+    if (c.expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
+        QD_HOSTILE_SKIP(typed + " opens a real device here (a serial or printer port) that the "
+                                "test will not write to; as an unprivileged user it is refused");
+
+    const auto watched = PlacesToWatch(p.tree);
+    const Snapshot before = TakeSnapshot(watched);
+    const Result r = Run(p.source, typed);
+    const Changes changes = Compare(before, TakeSnapshot(watched));
+    NoteResult(r);
+    Note("left", changes.None() ? "nothing changed anywhere" : changes.Describe());
+
+    EXPECT_TRUE(r.boxes.empty()) << "Warning is off: no prompt";
+    EXPECT_TRUE(ReadBytes(p.source) == origin) << "the origin changed";
+
+    auto expectRefused = [&] {
+        ExpectIoError103(r);
+        EXPECT_TRUE(changes.None()) << changes.Describe();
+    };
+    auto expectCopy = [&] {
+        EXPECT_EQ(r.errorCode, 0);
+        EXPECT_FALSE(r.raised) << r.failure;
+        EXPECT_TRUE(changes.removed.empty() && changes.changed.empty()) << changes.Describe();
+        ASSERT_EQ(changes.added.size(), 1u) << changes.Describe();
+        const std::string at = lands.empty() ? typed : lands;
+        if (!lands.empty())
+            EXPECT_EQ(changes.added[0], Key(lands)) << changes.Describe();
+        else
+            EXPECT_EQ(IdentityOf(typed), IdentityOf(Narrow(changes.added[0])));
+        const auto bytes = ReadLong(lands.empty() ? Narrow(changes.added[0]) : lands);
+        ASSERT_TRUE(bytes.has_value());
+        if (lands.empty()) {
+            EXPECT_TRUE(ReadBytes(typed) == origin);
+        } else {
+            EXPECT_TRUE(*bytes == origin) << at << " has " << bytes->size() << " bytes";
+        }
+    };
+
+    // The file layer holds names of at most kMaxFileName characters.
+    if (typed.size() > kMaxFileName && c.expect != Expect::SameFile) {
+        expectRefused();
+        return;
+    }
+    switch (c.expect) {
+    case Expect::Copy:
+        expectCopy();
+        break;
+    case Expect::Refused:
+        expectRefused();
+        break;
+    case Expect::SameFile:
+        // Creating the destination would empty the origin: nothing happens.
+        EXPECT_EQ(r.errorCode, 32);
+        EXPECT_FALSE(r.raised) << r.failure;
+        EXPECT_TRUE(changes.None()) << changes.Describe();
+        break;
+    case Expect::Device:
+        if (r.raised) {
+            expectRefused();
+        } else {
+            EXPECT_EQ(r.errorCode, 0);
+            EXPECT_TRUE(changes.None()) << changes.Describe();
+        }
+        break;
+    case Expect::SystemDecides:
+        if (r.raised)
+            expectRefused();
+        else
+            expectCopy();
+        break;
+    }
+}
+
+TEST_P(HostileCopyPath, AsTheOrigin) {
+    const PathCase& c = GetParam();
+    CaseTree tree("", "");
+    const Places& p = tree.places();
+    if (c.prepare)
+        c.prepare(p);
+    const std::string typed = c.typed(p);
+    const std::string lands = c.lands ? c.lands(p) : std::string();
+    NoteCase(c);
+    Note("typed", Shorten(typed));
+    Note("expect", ExpectName(c.expect));
+
+    // The origin's bytes go where the typed path names a file, if anywhere.
+    bool namesAFile = false;
+    switch (c.expect) {
+    case Expect::Copy:
+    case Expect::SameFile:
+        WriteLong(lands, origin);
+        namesAFile = true;
+        break;
+    case Expect::SystemDecides:
+        if (!lands.empty()) {
+            WriteLong(lands, origin);
+            namesAFile = true;
+        } else {
+            try {
+                WriteBytes(typed, origin);
+                namesAFile = true;
+            } catch (const std::exception&) {
+                // the file system refuses the name: nothing names a file
+            }
+        }
+        break;
+    case Expect::Refused:
+    case Expect::Device:
+        break;
+    }
+    const std::string destination = p.tree + "\\destination.bin";
+    const std::vector<char> kept = Pattern(5000, 3);
+    WriteBytes(destination, kept);
+
+    const auto watched = PlacesToWatch(p.tree);
+    const Snapshot before = TakeSnapshot(watched);
+    const Result r = Run(typed, destination);
+    const Changes changes = Compare(before, TakeSnapshot(watched));
+    NoteResult(r);
+    Note("left", changes.None() ? "nothing changed anywhere"
+                                : changes.Describe() + "destination: " + Account(destination, origin));
+
+    EXPECT_TRUE(r.boxes.empty()) << "Warning is off: no prompt";
+    EXPECT_FALSE(r.raised) << r.failure;
+    // The file layer holds names of at most kMaxFileName characters: a longer
+    // origin is one it cannot find.
+    if (namesAFile && typed.size() <= kMaxFileName) {
+        EXPECT_EQ(r.errorCode, 0);
+        EXPECT_TRUE(ReadBytes(destination) == origin) << "the destination is not the origin's copy";
+        EXPECT_TRUE(changes.added.empty() && changes.removed.empty()) << changes.Describe();
+        EXPECT_EQ(changes.changed, std::vector<std::wstring>{Key(destination)})
+            << changes.Describe();
+    } else {
+        EXPECT_EQ(r.errorCode, 2);
+        EXPECT_TRUE(ReadBytes(destination) == kept) << "the destination was touched";
+        EXPECT_TRUE(changes.None()) << changes.Describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, HostileCopyPath, ::testing::ValuesIn(HostilePaths()),
+                         PathCaseName());
+
+} // namespace

@@ -1,0 +1,830 @@
+#include "hostile/HostileSupport.h"
+
+#include "runtime/Format.h"
+#include "runtime/Paths.h"
+#include "runtime/SysError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <sstream>
+
+namespace qdtest {
+
+namespace {
+
+// The current folder when the program started, before any test moved it.
+const std::string startFolder = [] {
+    char buffer[MAX_PATH * 4];
+    const DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : std::string();
+}();
+
+std::string WithoutTrailingBackslash(std::string path) {
+    while (path.size() > 3 && path.back() == '\\')
+        path.pop_back();
+    return path;
+}
+
+std::string SystemTempFolder() {
+    char base[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof base, base);
+    return length > 0 && length <= MAX_PATH ? WithoutTrailingBackslash(std::string(base, length))
+                                            : std::string();
+}
+
+std::string SystemDriveRoot() {
+    char windows[MAX_PATH + 1];
+    const UINT length = GetWindowsDirectoryA(windows, sizeof windows);
+    return length >= 3 ? std::string(windows, 3) : std::string("C:\\");
+}
+
+std::wstring Upper(std::wstring text) {
+    if (!text.empty())
+        CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::uint64_t FileTimeValue(const FILETIME& t) {
+    return (static_cast<std::uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+// Every entry below `folder` (wide, full, without "\\?\"); into `into`.
+void Walk(const std::wstring& folder, bool wholeTree, Snapshot& into) {
+    std::wstring pattern = folder;
+    if (pattern.empty() || pattern.back() != L'\\')
+        pattern += L'\\';
+    const std::wstring prefix = pattern;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(LongForm(Narrow(prefix + L"*")).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        const std::wstring full = prefix + name;
+        Entry e;
+        e.folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (!e.folder) {
+            e.size = (static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            e.written = FileTimeValue(data.ftLastWriteTime);
+        }
+        into[Upper(full)] = e;
+        if (e.folder && wholeTree)
+            Walk(full, true, into);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                            length, nullptr, nullptr);
+    return out;
+}
+
+// A path of exactly `total` characters below `base`: folders of 100
+// characters, then a file name ending in ".uti"; every part stays well below
+// the 255 characters a name may have.
+std::string PathOfLength(const std::string& base, std::size_t total) {
+    std::string path = base;
+    char letter = 'a';
+    while (total > path.size() + 1 + 100 + 1 + 40) {
+        path += "\\" + std::string(100, letter);
+        letter = letter == 'z' ? 'a' : static_cast<char>(letter + 1);
+    }
+    const std::size_t nameLength = total - path.size() - 1;
+    path += "\\" + std::string(nameLength - 4, 'n') + ".uti";
+    return path;
+}
+
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.find_last_of('\\'));
+}
+
+// Characters of the system's code page beyond ASCII that name files: single
+// bytes that convert to one character and back unchanged.
+std::string CodePageCharacters() {
+    std::string picked;
+    for (int byte : {0xE9, 0xDF, 0xFC, 0xC5, 0xF8, 0xE7, 0xFF, 0xD1}) {
+        const char c = static_cast<char>(byte);
+        if (IsDBCSLeadByte(static_cast<BYTE>(c)))
+            continue;
+        wchar_t w = 0;
+        if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, &c, 1, &w, 1) != 1 || w < 0x80)
+            continue;
+        char back = 0;
+        BOOL lossy = FALSE;
+        if (WideCharToMultiByte(CP_ACP, 0, &w, 1, &back, 1, nullptr, &lossy) != 1 || lossy ||
+            back != c)
+            continue;
+        picked += c;
+    }
+    return picked;
+}
+
+// The path from `from` (a folder) to `to`, made of "..\" steps and the rest;
+// both full paths on one drive.
+std::string RelativePath(const std::string& from, const std::string& to) {
+    auto split = [](const std::string& path) {
+        std::vector<std::string> parts;
+        std::string part;
+        for (char c : path) {
+            if (c == '\\') {
+                if (!part.empty())
+                    parts.push_back(part);
+                part.clear();
+            } else {
+                part += c;
+            }
+        }
+        if (!part.empty())
+            parts.push_back(part);
+        return parts;
+    };
+    const auto a = split(from), b = split(to);
+    std::size_t common = 0;
+    while (common < a.size() && common < b.size() &&
+           _stricmp(a[common].c_str(), b[common].c_str()) == 0)
+        ++common;
+    std::string path;
+    for (std::size_t i = common; i < a.size(); ++i)
+        path += "..\\";
+    for (std::size_t i = common; i < b.size(); ++i)
+        path += b[i] + (i + 1 < b.size() ? "\\" : "");
+    return path;
+}
+
+std::string Replaced(std::string text, char from, char to) {
+    std::replace(text.begin(), text.end(), from, to);
+    return text;
+}
+
+std::string UpperCase(std::string text) {
+    CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+std::string ShortName(const std::string& path) {
+    char buffer[MAX_PATH * 2];
+    const DWORD length = GetShortPathNameA(path.c_str(), buffer, sizeof buffer);
+    return length > 0 && length < sizeof buffer ? std::string(buffer, length) : path;
+}
+
+// Folders of this run that the report names by role: the case's tree, the
+// staged program's folder, the system's temporary folder, the start folder.
+std::vector<std::pair<std::string, std::string>>& Labels() {
+    static std::vector<std::pair<std::string, std::string>> labels;
+    return labels;
+}
+
+std::string Relabel(std::string text) {
+    std::vector<std::pair<std::string, std::string>> all = Labels();
+    all.emplace_back(WithoutTrailingBackslash(StagedFolder()), "<program>");
+    all.emplace_back(SystemTempFolder(), "<temp>");
+    if (!startFolder.empty())
+        all.emplace_back(startFolder, "<start>");
+    // The longest first, so that a folder inside another keeps its own name.
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+    for (const auto& [folder, label] : all) {
+        if (folder.empty())
+            continue;
+        // As given, upper-cased (snapshot entries) and with forward slashes.
+        for (const std::string& spelt :
+             {folder, UpperCase(folder), Replaced(folder, '\\', '/')}) {
+            for (std::size_t at = 0; (at = text.find(spelt, at)) != std::string::npos;) {
+                text.replace(at, spelt.size(), label);
+                at += label.size();
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ the places
+
+std::string StagedFolder() {
+    return ExtractFilePath(ExecutablePath());
+}
+std::string InstallSourceAsBuilt() {
+    return StagedFolder() + "\\quorldata\\a_antipoison.uti";
+}
+std::string InstallSource() {
+    return StagedFolder() + "quorldata\\a_antipoison.uti";
+}
+std::string ShippedCopy() {
+    return StagedFolder() + "shipped-a_antipoison.uti";
+}
+std::string HolderProgram() {
+    return StagedFolder() + "qd_hostile_holder.exe";
+}
+
+std::wstring Wide(const std::string& text) {
+    const int length =
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                            length);
+    return out;
+}
+
+std::string Narrow(const std::wstring& text) {
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                            length, nullptr, nullptr);
+    return out;
+}
+
+std::wstring LongForm(const std::string& fullPath) {
+    const std::wstring wide = Wide(fullPath);
+    if (wide.rfind(L"\\\\?\\", 0) == 0)
+        return wide;
+    if (wide.rfind(L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + wide.substr(2);
+    return L"\\\\?\\" + wide;
+}
+
+void WriteLong(const std::string& fullPath, const std::vector<char>& bytes) {
+    const HANDLE h = CreateFileW(LongForm(fullPath).c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot create " + fullPath + " (" +
+                                 std::to_string(GetLastError()) + ")");
+    DWORD written = 0;
+    const bool ok = bytes.empty() || (WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                                &written, nullptr) &&
+                                      written == bytes.size());
+    CloseHandle(h);
+    if (!ok)
+        throw std::runtime_error("short write to " + fullPath);
+}
+
+std::optional<std::vector<char>> ReadLong(const std::string& fullPath) {
+    const HANDLE h =
+        CreateFileW(LongForm(fullPath).c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    std::vector<char> bytes;
+    char block[65536];
+    DWORD got = 0;
+    while (ReadFile(h, block, sizeof block, &got, nullptr) && got > 0)
+        bytes.insert(bytes.end(), block, block + got);
+    CloseHandle(h);
+    return bytes;
+}
+
+bool CreateFolders(const std::string& fullPath) {
+    const std::wstring wide = LongForm(fullPath);
+    // Every level after "\\?\C:\".
+    for (std::size_t at = wide.find(L'\\', 7); at != std::wstring::npos;
+         at = wide.find(L'\\', at + 1))
+        CreateDirectoryW(wide.substr(0, at).c_str(), nullptr);
+    CreateDirectoryW(wide.c_str(), nullptr);
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void RemoveTree(const std::string& fullPath) {
+    const std::wstring root = LongForm(fullPath);
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW((root + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..")
+                continue;
+            const std::wstring full = root + L"\\" + name;
+            SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                RemoveTree(Narrow(full));
+            else
+                DeleteFileW(full.c_str());
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    SetFileAttributesW(root.c_str(), FILE_ATTRIBUTE_NORMAL);
+    RemoveDirectoryW(root.c_str());
+}
+
+// ------------------------------------------------------------- snapshots
+
+std::vector<Watched> PlacesToWatch(const std::string& tempTree) {
+    std::vector<Watched> places{{tempTree, true},
+                                {WithoutTrailingBackslash(StagedFolder()), true},
+                                {SystemTempFolder(), false},
+                                {SystemDriveRoot(), false}};
+    if (!startFolder.empty())
+        places.push_back({startFolder, false});
+    return places;
+}
+
+Snapshot TakeSnapshot(const std::vector<Watched>& places) {
+    Snapshot snapshot;
+    for (const Watched& w : places)
+        Walk(Wide(w.folder), w.wholeTree, snapshot);
+    return snapshot;
+}
+
+Changes Compare(const Snapshot& before, const Snapshot& after) {
+    Changes changes;
+    for (const auto& [path, entry] : after) {
+        const auto it = before.find(path);
+        if (it == before.end())
+            changes.added.push_back(path);
+        else if (!entry.folder && (entry.size != it->second.size ||
+                                   entry.written != it->second.written))
+            changes.changed.push_back(path);
+    }
+    for (const auto& [path, entry] : before)
+        if (!after.count(path))
+            changes.removed.push_back(path);
+    return changes;
+}
+
+std::string Changes::Describe() const {
+    std::string text;
+    for (const auto& [label, list] :
+         {std::pair{"added", &added}, std::pair{"removed", &removed},
+          std::pair{"changed", &changed}})
+        for (const std::wstring& p : *list)
+            text += std::string(label) + ": " + Shorten(Narrow(p), 200) + "\n";
+    return text.empty() ? "no change" : text;
+}
+
+std::uint64_t IdentityOf(const std::string& path) {
+    const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE wide = INVALID_HANDLE_VALUE;
+    if (h == INVALID_HANDLE_VALUE)
+        wide = CreateFileW(LongForm(path).c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE used = h != INVALID_HANDLE_VALUE ? h : wide;
+    if (used == INVALID_HANDLE_VALUE)
+        return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::uint64_t id = 0;
+    if (GetFileInformationByHandle(used, &info))
+        id = (static_cast<std::uint64_t>(info.dwVolumeSerialNumber) << 48) ^
+             (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) ^ info.nFileIndexLow;
+    CloseHandle(used);
+    return id;
+}
+
+// ------------------------------------------------------------- hostile paths
+
+std::string ExpectName(Expect e) {
+    switch (e) {
+    case Expect::Copy:
+        return "copy";
+    case Expect::Refused:
+        return "refused";
+    case Expect::Device:
+        return "device";
+    case Expect::SystemDecides:
+        return "file system decides";
+    case Expect::SameFile:
+        return "the source itself";
+    }
+    return "?";
+}
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << c.id;
+}
+
+const std::vector<PathCase>& HostilePaths() {
+    using P = const Places&;
+    auto none = [](P) { return std::string(); };
+    auto target = [](P p) { return p.override + "\\a_antipoison.uti"; };
+    static const std::vector<PathCase> cases = [&] {
+        std::vector<PathCase> c = {
+            {"empty", "empty", Expect::Refused, [](P) { return std::string(); }, none, nullptr},
+            {"blanks", "blanks only", Expect::Refused, [](P) { return std::string("   "); }, none,
+             nullptr},
+            {"folder_alone", "the override folder alone", Expect::Refused,
+             [](P p) { return p.override; }, none, nullptr},
+            {"folder_alone_backslash", "the override folder with a trailing backslash",
+             Expect::Refused, [](P p) { return p.override + "\\"; }, none, nullptr},
+            {"trailing_dot", "a trailing dot", Expect::Copy,
+             [=](P p) { return target(p) + "."; }, target, nullptr},
+            {"trailing_blank", "a trailing blank", Expect::Copy,
+             [=](P p) { return target(p) + " "; }, target, nullptr},
+        };
+        for (const char* device : {"CON", "NUL", "COM1", "LPT1"}) {
+            const std::string name = device;
+            c.push_back({"device_" + name,
+                         "the device name " + name + " in a folder",
+                         Expect::Device, [=](P p) { return p.override + "\\" + name; }, none,
+                         nullptr});
+            c.push_back({"device_" + name + "_ext",
+                         "the device name " + name + " with an extension",
+                         Expect::Device, [=](P p) { return p.override + "\\" + name + ".uti"; },
+                         none, nullptr});
+        }
+        const std::pair<char, const char*> forbidden[] = {
+            {'<', "less"}, {'>', "greater"}, {'"', "quote"}, {'|', "bar"},
+            {'?', "question"}, {'*', "star"}};
+        for (const auto& [ch, word] : forbidden) {
+            const char sign = ch;
+            c.push_back({std::string("char_") + word,
+                         std::string("the character ") + sign + " in the name",
+                         Expect::Refused,
+                         [=](P p) { return p.override + "\\a" + sign + "b.uti"; }, none,
+                         nullptr});
+        }
+        // On NTFS "a:b" is stream b of file a; other file systems refuse the
+        // name or keep it as it is.
+        c.push_back({"char_colon", "the character : in the name", Expect::SystemDecides,
+                     [](P p) { return p.override + "\\a:b.uti"; }, none, nullptr});
+        c.push_back({"named_stream", "a named stream (file:stream)", Expect::SystemDecides,
+                     [=](P p) { return target(p) + ":stream"; }, none, nullptr});
+        c.push_back({"unc_no_server", "a UNC path to a server that does not exist",
+                     Expect::Refused,
+                     [](P) { return std::string("\\\\qd-no-such-server\\share\\Override\\a.uti"); },
+                     none, nullptr});
+        c.push_back({"prefix_long", "the \\\\?\\ prefix", Expect::Copy,
+                     [=](P p) { return "\\\\?\\" + target(p); }, target, nullptr});
+        c.push_back({"prefix_device", "the \\\\.\\ prefix", Expect::Copy,
+                     [=](P p) { return "\\\\.\\" + target(p); }, target, nullptr});
+        // 259 characters fit the system's classic limit (260 with the
+        // terminating zero); beyond it the system decides; 33,000 is beyond
+        // any path the system takes.
+        for (std::size_t length : {259u, 260u, 300u}) {
+            auto path = [=](P p) { return PathOfLength(p.override, length); };
+            c.push_back({"length_" + std::to_string(length),
+                         "a path of " + std::to_string(length) + " characters",
+                         length <= 259 ? Expect::Copy : Expect::SystemDecides, path, path,
+                         [=](P p) { CreateFolders(FolderOf(path(p))); }});
+        }
+        c.push_back({"length_33000", "a path of 33,000 characters", Expect::Refused,
+                     [](P p) { return PathOfLength(p.override, 33000); }, none, nullptr});
+        c.push_back({"relative", "a relative path (a name in the current folder)", Expect::Copy,
+                     [](P) { return std::string("a_antipoison.uti"); },
+                     [](P p) { return p.cwd + "\\a_antipoison.uti"; }, nullptr});
+        c.push_back({"relative_up", "a relative path up and down again", Expect::Copy,
+                     [](P) { return std::string("..\\Override\\a_antipoison.uti"); }, target,
+                     nullptr});
+        c.push_back({"drive_relative", "a drive and a name without a backslash", Expect::Copy,
+                     [](P p) { return p.cwd.substr(0, 2) + "a_antipoison.uti"; },
+                     [](P p) { return p.cwd + "\\a_antipoison.uti"; }, nullptr});
+        c.push_back({"forward_slashes", "forward slashes", Expect::Copy,
+                     [=](P p) { return Replaced(target(p), '\\', '/'); }, target, nullptr});
+        c.push_back({"mixed_slashes", "mixed and doubled slashes", Expect::Copy,
+                     [](P p) { return p.tree + "/\\Override\\\\a_antipoison.uti"; }, target,
+                     nullptr});
+        c.push_back({"percent_signs", "percent and other format signs in the name", Expect::Copy,
+                     [](P p) { return p.override + "\\100% %s %d %% %1 {0} $(x).uti"; },
+                     [](P p) { return p.override + "\\100% %s %d %% %1 {0} $(x).uti"; }, nullptr});
+        c.push_back({"percent_missing_folder", "format signs in a folder that does not exist",
+                     Expect::Refused, [](P p) { return p.tree + "\\%s%d%n\\a_antipoison.uti"; },
+                     none, nullptr});
+        c.push_back({"code_page", "characters of the code page beyond ASCII", Expect::Copy,
+                     [](P p) { return p.override + "\\" + CodePageCharacters() + ".uti"; },
+                     [](P p) { return p.override + "\\" + CodePageCharacters() + ".uti"; },
+                     nullptr});
+        // The source itself and other spellings of it.
+        const std::pair<const char*, std::function<std::string(P)>> spellings[] = {
+            {"as_used", [](P p) { return p.sourceAsUsed; }},
+            {"plain", [](P p) { return p.source; }},
+            {"upper_case", [](P p) { return UpperCase(p.source); }},
+            {"forward_slashes", [](P p) { return Replaced(p.source, '\\', '/'); }},
+            {"trailing_dot", [](P p) { return p.source + "."; }},
+            {"prefix_long", [](P p) { return "\\\\?\\" + p.source; }},
+            {"detour", [](P p) {
+                 const std::string folder = FolderOf(p.source);
+                 const std::string last = folder.substr(folder.find_last_of('\\') + 1);
+                 return folder + "\\..\\" + last + "\\" + ExtractFileName(p.source);
+             }},
+            {"short_name", [](P p) { return ShortName(p.source); }},
+            {"relative", [](P p) { return RelativePath(p.cwd, p.source); }},
+        };
+        for (const auto& [id, spell] : spellings)
+            c.push_back({std::string("source_") + id,
+                         std::string("the source, spelt ") + id,
+                         Expect::SameFile, spell, [](P p) { return p.source; }, nullptr});
+        return c;
+    }();
+    return cases;
+}
+
+void NoteCase(const PathCase& c) {
+    const auto& all = HostilePaths();
+    const auto it = std::find_if(all.begin(), all.end(),
+                                 [&](const PathCase& other) { return other.id == c.id; });
+    Note("order", std::to_string(it - all.begin()));
+    Note("what", c.what);
+}
+
+CaseTree::CaseTree(std::string source, std::string sourceAsUsed) {
+    static std::atomic<unsigned> counter{0};
+    const std::string base = SystemTempFolder();
+    for (int attempt = 0; attempt < 1000 && places_.tree.empty(); ++attempt) {
+        const std::string candidate = base + "\\qdh-" + std::to_string(GetCurrentProcessId()) +
+                                      "-" + std::to_string(counter++);
+        if (CreateDirectoryA(candidate.c_str(), nullptr))
+            places_.tree = candidate;
+    }
+    if (places_.tree.empty())
+        throw std::runtime_error("cannot create a temporary folder");
+    places_.override = places_.tree + "\\Override";
+    places_.cwd = places_.tree + "\\cwd";
+    CreateDirectoryA(places_.override.c_str(), nullptr);
+    CreateDirectoryA(places_.cwd.c_str(), nullptr);
+    places_.source = source.empty() ? places_.tree + "\\data\\origin.bin" : std::move(source);
+    places_.sourceAsUsed = sourceAsUsed.empty() ? places_.source : std::move(sourceAsUsed);
+    CreateDirectoryA(FolderOf(places_.source).c_str(), nullptr);
+    Labels().emplace_back(places_.tree, "<tree>");
+
+    char buffer[MAX_PATH * 4];
+    const DWORD length = GetCurrentDirectoryA(sizeof buffer, buffer);
+    previousCwd_.assign(buffer, length < sizeof buffer ? length : 0);
+    if (!SetCurrentDirectoryA(places_.cwd.c_str()))
+        throw std::runtime_error("cannot enter " + places_.cwd);
+}
+
+CaseTree::~CaseTree() {
+    auto& labels = Labels();
+    labels.erase(std::remove(labels.begin(), labels.end(),
+                             std::pair<std::string, std::string>(places_.tree, "<tree>")),
+                 labels.end());
+    if (!previousCwd_.empty())
+        SetCurrentDirectoryA(previousCwd_.c_str());
+    RemoveTree(places_.tree);
+}
+
+// --------------------------------------------------- the system's own answer
+
+DWORD SystemCreateCode(const std::string& path, const std::string& holdSource) {
+    const HANDLE held = CreateFileA(holdSource.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool existed = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD code = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (h != INVALID_HANDLE_VALUE) {
+        CloseHandle(h);
+        if (!existed)
+            DeleteFileA(path.c_str());
+    }
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+    return code;
+}
+
+std::string CreateErrorText(const std::string& path, DWORD code) {
+    return Format("Cannot create file \"%s\". %s", {ExpandFileName(path), SysErrorMessage(code)});
+}
+
+std::string OpenErrorText(const std::string& path, DWORD code) {
+    return Format("Cannot open file \"%s\". %s", {ExpandFileName(path), SysErrorMessage(code)});
+}
+
+bool OpensAWritableDeviceOtherThanNull(const std::string& path) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const DWORD type = GetFileType(h);
+    CloseHandle(h);
+    return type == FILE_TYPE_CHAR && _stricmp(ExpandFileName(path).c_str(), "\\\\.\\NUL") != 0;
+}
+
+// ----------------------------------------------------------- other processes
+
+HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path, DWORD access, DWORD share) {
+    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" +
+                            std::to_string(GetTickCount64()) + "-" +
+                            std::to_string(reinterpret_cast<std::uintptr_t>(this));
+    const std::string readyName = "qd-hostile-ready-" + tag, quitName = "qd-hostile-quit-" + tag;
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
+    quit_ = CreateEventA(nullptr, TRUE, FALSE, quitName.c_str());
+    // Should the test process die first, the job takes the helper with it.
+    job_ = CreateJobObjectA(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job_)
+        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    const std::string helper = HolderProgram();
+    std::string commandLine = "\"" + helper + "\" \"" + path + "\" " + std::to_string(access) +
+                              " " + std::to_string(share) + " " + readyName + " " + quitName;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
+        return;
+    process_ = process.hProcess;
+    CloseHandle(process.hThread);
+    if (job_)
+        AssignProcessToJobObject(job_, process_);
+    const HANDLE waitFor[] = {ready_, process_};
+    holding_ = WaitForMultipleObjects(2, waitFor, FALSE, 10000) == WAIT_OBJECT_0;
+}
+
+HeldByAnotherProcess::~HeldByAnotherProcess() {
+    if (process_) {
+        SetEvent(quit_);
+        if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 5000);
+        CloseHandle(process_);
+    }
+    for (HANDLE h : {ready_, quit_, job_})
+        if (h)
+            CloseHandle(h);
+}
+
+// -------------------------------------------------------------------- boxes
+
+ActThenPress::ActThenPress(std::string button, std::function<void()> act)
+    : threadId_(GetCurrentThreadId()), button_(std::move(button)), act_(std::move(act)) {
+    watcher_ = std::thread([this] {
+        using namespace std::chrono_literals;
+        HWND answered = nullptr;
+        auto answeredAt = std::chrono::steady_clock::now();
+        bool acted = false, retried = false;
+        while (!stop_) {
+            std::this_thread::sleep_for(5ms);
+            const HWND box = FindOpenBox(threadId_);
+            if (!box)
+                continue;
+            if (box == answered) {
+                // A press that did not close the box: close it, so the test
+                // goes on and fails on what it saw.
+                if (!retried && std::chrono::steady_clock::now() - answeredAt > 3s) {
+                    {
+                        std::lock_guard<std::mutex> lock(mutex_);
+                        seen_.back().replyIgnored = true;
+                    }
+                    CloseBox(box);
+                    retried = true;
+                }
+                continue;
+            }
+            std::this_thread::sleep_for(50ms); // let it finish showing
+            BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                seen_.push_back(std::move(seen));
+            }
+            if (!acted && act_) {
+                act_();
+                acted = true;
+            }
+            if (!PressBoxButton(box, button_))
+                CloseBox(box);
+            answered = box;
+            answeredAt = std::chrono::steady_clock::now();
+            retried = false;
+        }
+    });
+}
+
+ActThenPress::~ActThenPress() {
+    Finish();
+}
+
+std::vector<BoxSeen> ActThenPress::Finish() {
+    stop_ = true;
+    if (watcher_.joinable())
+        watcher_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+namespace {
+
+BOOL CALLBACK FindSystemBox(HWND window, LPARAM found) {
+    char name[16] = {};
+    GetClassNameA(window, name, sizeof name);
+    if (IsWindowVisible(window) && std::string(name) == "#32770") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+ErrorBoxWatch::ErrorBoxWatch() : threadId_(GetCurrentThreadId()) {
+    watcher_ = std::thread([this] {
+        using namespace std::chrono_literals;
+        HWND answered = nullptr;
+        while (!stop_) {
+            std::this_thread::sleep_for(10ms);
+            HWND box = nullptr;
+            EnumThreadWindows(threadId_, FindSystemBox, reinterpret_cast<LPARAM>(&box));
+            if (!box || box == answered)
+                continue;
+            std::this_thread::sleep_for(50ms);
+            BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                seen_.push_back(std::move(seen));
+            }
+            if (!PressBoxButton(box, "OK"))
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            answered = box;
+        }
+    });
+}
+
+ErrorBoxWatch::~ErrorBoxWatch() {
+    Finish();
+}
+
+std::vector<BoxSeen> ErrorBoxWatch::Finish() {
+    stop_ = true;
+    if (watcher_.joinable())
+        watcher_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+// ---------------------------------------------------------------- reporting
+
+void Note(const std::string& key, const std::string& value) {
+    // gtest writes keys into its JSON output as they are: keep them plain.
+    std::string plain = key;
+    for (char& c : plain)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr(" ,.:_-()", c)))
+            c = '_';
+    ::testing::Test::RecordProperty(plain, Utf8(Wide(Relabel(value))));
+}
+
+std::string Account(const std::string& path, const std::vector<char>& source) {
+    const DWORD attributes = GetFileAttributesW(LongForm(path).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "absent";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "a folder";
+    const auto bytes = ReadLong(path);
+    if (!bytes)
+        return "a file that cannot be read";
+    if (*bytes == source)
+        return std::to_string(bytes->size()) + " bytes, the source's";
+    return std::to_string(bytes->size()) + " bytes, not the source's";
+}
+
+std::string TextDiff(const std::string& actual, const std::string& expected) {
+    if (actual == expected)
+        return {};
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    const std::size_t from = at > 40 ? at - 40 : 0;
+    return "texts of " + std::to_string(actual.size()) + " and " +
+           std::to_string(expected.size()) + " characters differ from character " +
+           std::to_string(at) + ":\n  actual   ..." + Shorten(actual.substr(from), 160) +
+           "\n  expected ..." + Shorten(expected.substr(from), 160);
+}
+
+std::size_t WindowTextHeld(const std::string& text) {
+    const HWND w = CreateWindowExA(0, "STATIC", text.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (!w)
+        return 0;
+    const int length = GetWindowTextLengthA(w);
+    DestroyWindow(w);
+    return static_cast<std::size_t>(std::max(length, 0));
+}
+
+std::string Shorten(const std::string& text, std::size_t most) {
+    if (text.size() <= most)
+        return text;
+    return text.substr(0, most / 2) + "...(" + std::to_string(text.size()) + " characters)..." +
+           text.substr(text.size() - most / 2);
+}
+
+// --------------------------------------------------------- the small drive
+
+std::string FullDrive() {
+    const char* value = std::getenv("QD_FULL_DRIVE");
+    return value ? std::string(value) : std::string();
+}
+
+bool FullDriveRequired() {
+    const char* value = std::getenv("QD_REQUIRE_FULL_DRIVE");
+    return value && std::string(value) == "1";
+}
+
+} // namespace qdtest

@@ -1,0 +1,259 @@
+#pragma once
+// What the hostile-input, fault and soak suites share: the folders a case
+// must leave alone and their snapshots, the table of hostile paths, a second
+// process that holds a file with a chosen sharing, a box answerer that acts
+// before it presses, the system's own answer to the create call the install
+// action makes, and the small drive that fills up.
+//
+// Every test program here is staged (see StagedMain.cpp): it runs from a
+// folder of its own with quorldata\a_antipoison.uti beside it, so the tests
+// may change, shorten or delete the install source freely.
+
+#include "support/BoxAnswer.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qdtest {
+
+// ------------------------------------------------------------ the places
+
+// The running program's folder, with its trailing backslash.
+std::string StagedFolder();
+// The source the install action reads, spelt as the action builds it: the
+// folder above followed by "\quorldata\a_antipoison.uti" (two backslashes).
+std::string InstallSourceAsBuilt();
+// The same file, spelt plainly.
+std::string InstallSource();
+// The untouched copy of the shipped data file, beside the staged program.
+std::string ShippedCopy();
+// The helper program that holds a file (HostileHolder.cpp).
+std::string HolderProgram();
+
+// Converts a path in the system's code page to UTF-16 and back.
+std::wstring Wide(const std::string& text);
+std::string Narrow(const std::wstring& text);
+// "\\?\" + the full path, for the wide calls that must reach any length.
+std::wstring LongForm(const std::string& fullPath);
+
+// Writes, reads and removes files and folders through the wide calls with the
+// "\\?\" form, so that paths of any length work.
+void WriteLong(const std::string& fullPath, const std::vector<char>& bytes);
+std::optional<std::vector<char>> ReadLong(const std::string& fullPath);
+bool CreateFolders(const std::string& fullPath); // every missing level
+void RemoveTree(const std::string& fullPath);    // read-only files included
+
+// ------------------------------------------------------------- snapshots
+
+// One entry of a folder tree: a folder, or a file with its size, time of last
+// writing and identity (volume serial and file index).
+struct Entry {
+    bool folder = false;
+    std::int64_t size = 0;
+    std::uint64_t written = 0;
+    std::uint64_t identity = 0;
+};
+// Keyed by the full path in UTF-16, upper-cased (names differ by case only
+// for the system's case rules).
+using Snapshot = std::map<std::wstring, Entry>;
+
+struct Watched {
+    std::string folder;
+    bool wholeTree; // false: the folder's own entries only
+};
+
+// Every folder a case must leave as it was, apart from the one place a copy
+// is meant to land: the test's temporary tree, the staged program's folder
+// (the source), the process's current folder at start, the system's temporary
+// folder and the root of the system drive (top levels only).
+std::vector<Watched> PlacesToWatch(const std::string& tempTree);
+Snapshot TakeSnapshot(const std::vector<Watched>& places);
+
+struct Changes {
+    std::vector<std::wstring> added, removed, changed;
+    bool None() const { return added.empty() && removed.empty() && changed.empty(); }
+    std::string Describe() const; // one line per change, for failure messages
+};
+Changes Compare(const Snapshot& before, const Snapshot& after);
+
+// Volume serial and file index of whatever the path opens, or 0.
+std::uint64_t IdentityOf(const std::string& path);
+
+// ------------------------------------------------------------- hostile paths
+
+// Where a case's paths are made: a fresh temporary tree with the override
+// folder "Override" in it and a current folder "cwd" of its own.
+struct Places {
+    std::string tree;     // the temporary tree, no trailing backslash
+    std::string override; // tree\Override (exists)
+    std::string cwd;      // tree\cwd (exists; the process's current folder)
+    std::string source;   // the file being copied, spelt plainly
+    std::string sourceAsUsed; // the same as the copy reads it
+};
+
+enum class Expect {
+    Copy,          // a copy lands exactly at `lands`, nowhere else
+    Refused,       // the system refuses the name: the create error
+    Device,        // a DOS device: refused, or the device opens and no file appears
+    SystemDecides, // the file system decides: a copy exactly there, or refused
+    SameFile,      // a spelling of the source: refused, the source untouched
+};
+
+struct PathCase {
+    std::string id;   // a name part of the test: letters, digits, underscores
+    std::string what; // for the report
+    Expect expect;
+    // The text that goes in as the path.
+    std::function<std::string(const Places&)> typed;
+    // Where the copy must land (Copy, SystemDecides), spelt plainly; empty:
+    // the typed text itself names it.
+    std::function<std::string(const Places&)> lands;
+    // Folders the case needs before it runs (long paths).
+    std::function<void(const Places&)> prepare;
+};
+
+const std::vector<PathCase>& HostilePaths();
+// Notes the case's place in the table and what it is, for the report.
+void NoteCase(const PathCase& c);
+std::string ExpectName(Expect e);
+// gtest names the parameterised tests by the case's id.
+struct PathCaseName {
+    std::string operator()(const ::testing::TestParamInfo<PathCase>& info) const {
+        return info.param.id;
+    }
+};
+void PrintTo(const PathCase& c, std::ostream* os);
+
+// A temporary tree laid out as Places says, the current folder moved into it
+// for the object's lifetime; removed afterwards, long paths included.
+class CaseTree {
+  public:
+    explicit CaseTree(std::string source, std::string sourceAsUsed);
+    ~CaseTree();
+    CaseTree(const CaseTree&) = delete;
+    CaseTree& operator=(const CaseTree&) = delete;
+    const Places& places() const { return places_; }
+
+  private:
+    Places places_;
+    std::string previousCwd_;
+};
+
+// --------------------------------------------------- the system's own answer
+
+// Makes the install action's create call (read and write, shared with
+// nobody, create or empty, normal attributes) on `path` while `holdSource` is
+// held the way the action holds it (reading, writing denied to others), and
+// returns the system's error code, or 0 when the call succeeded (the file it
+// made is removed again unless it existed before).
+DWORD SystemCreateCode(const std::string& path, const std::string& holdSource);
+// "Cannot create file "<full path>". <system text>", as the action raises it.
+std::string CreateErrorText(const std::string& path, DWORD code);
+std::string OpenErrorText(const std::string& path, DWORD code);
+
+// The character device that `path` opens for writing, other than the null
+// device: such a device (a serial port, say) is real hardware the tests will
+// not write to.
+bool OpensAWritableDeviceOtherThanNull(const std::string& path);
+
+// ----------------------------------------------------------- other processes
+
+// Another process that holds a file open with the given access and sharing
+// (GENERIC_READ / GENERIC_WRITE, FILE_SHARE_*) until the object goes, a
+// failing test included.
+class HeldByAnotherProcess {
+  public:
+    HeldByAnotherProcess(const std::string& path, DWORD access, DWORD share);
+    ~HeldByAnotherProcess();
+    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
+    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
+    bool Holding() const { return holding_; }
+
+  private:
+    HANDLE ready_ = nullptr, quit_ = nullptr, job_ = nullptr, process_ = nullptr;
+    bool holding_ = false;
+};
+
+// -------------------------------------------------------------------- boxes
+
+// Answers the first box the creating thread opens: runs `act` on the
+// watcher's thread while the box is open, then presses the button. Later
+// boxes are pressed the same way without acting again. A box that a press
+// does not close within a few seconds is closed by its close box (and its
+// BoxSeen says so).
+class ActThenPress {
+  public:
+    ActThenPress(std::string button, std::function<void()> act);
+    ~ActThenPress();
+    ActThenPress(const ActThenPress&) = delete;
+    ActThenPress& operator=(const ActThenPress&) = delete;
+    std::vector<BoxSeen> Finish();
+
+  private:
+    const DWORD threadId_;
+    const std::string button_;
+    std::function<void()> act_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<BoxSeen> seen_;
+    std::thread watcher_;
+};
+
+// The system's message box (the application's error box) of the creating
+// thread, answered with OK; what it showed is kept.
+class ErrorBoxWatch {
+  public:
+    ErrorBoxWatch();
+    ~ErrorBoxWatch();
+    ErrorBoxWatch(const ErrorBoxWatch&) = delete;
+    ErrorBoxWatch& operator=(const ErrorBoxWatch&) = delete;
+    std::vector<BoxSeen> Finish();
+
+  private:
+    const DWORD threadId_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<BoxSeen> seen_;
+    std::thread watcher_;
+};
+
+// ---------------------------------------------------------------- reporting
+
+// What the report needs from a test, as a property of the test in gtest's
+// output (docs/reliability.md is written from those).
+void Note(const std::string& key, const std::string& value);
+// Skips with the reason, recorded for the report.
+#define QD_HOSTILE_SKIP(why)                                                                       \
+    do {                                                                                           \
+        ::qdtest::Note("skipped", (why));                                                          \
+        GTEST_SKIP() << (why);                                                                     \
+    } while (0)
+
+// "" when the texts are equal; otherwise their lengths and where they first
+// differ, shortened (paths of 33,000 characters make unreadable failures).
+std::string TextDiff(const std::string& actual, const std::string& expected);
+// How many characters of `text` a window of this system keeps when it is
+// created with it (Wine keeps none of a text of 32,767 characters or more).
+std::size_t WindowTextHeld(const std::string& text);
+
+// A short account of what lies at a path, for the report: "absent", "folder",
+// "<n> bytes, same as the source", "<n> bytes".
+std::string Account(const std::string& path, const std::vector<char>& source);
+std::string Shorten(const std::string& text, std::size_t most = 120);
+
+// --------------------------------------------------------- the small drive
+
+// The drive letter of a small file system of its own that the test run made
+// for the disk-full faults (QD_FULL_DRIVE, e.g. "Q:"), or empty.
+std::string FullDrive();
+// Whether the run demands that drive (QD_REQUIRE_FULL_DRIVE=1).
+bool FullDriveRequired();
+
+} // namespace qdtest

@@ -1,0 +1,125 @@
+// The install action reads its source from beside the executable, and the
+// fault tests shorten, delete and hold that source. So each run gets a folder
+// of its own: main() copies the test program, quorldata\a_antipoison.uti, an
+// untouched copy of it and the file-holding helper into a fresh temporary
+// folder, runs that copy with the same arguments, hands back its exit code
+// and removes the folder. The copy knows itself by kStagedFlag.
+//
+// This main() takes the place of gtest_main's (the linker pulls an archive
+// member only for a symbol still missing).
+
+#include "hostile/HostileSupport.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStagedFlag = "--qd-staged";
+
+// The command line after the program's own name, as typed.
+std::string ArgumentsAfterProgramName() {
+    const char* p = GetCommandLineA();
+    if (*p == '"') {
+        ++p;
+        while (*p && *p != '"')
+            ++p;
+        if (*p)
+            ++p;
+    } else {
+        while (*p && *p != ' ' && *p != '\t')
+            ++p;
+    }
+    return p;
+}
+
+struct OwnedHandle {
+    HANDLE h = nullptr;
+    ~OwnedHandle() {
+        if (h)
+            CloseHandle(h);
+    }
+};
+
+int RunStaged() {
+    char module[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
+    const fs::path program = std::string(module, length);
+    const fs::path from = program.parent_path();
+    const fs::path folder =
+        fs::temp_directory_path() / ("qd-hostile-" + std::to_string(GetCurrentProcessId()) + "-" +
+                                     std::to_string(GetTickCount64()));
+    std::error_code ec;
+    fs::create_directories(folder / "quorldata", ec);
+    const fs::path data = from / "quorldata" / "a_antipoison.uti";
+    for (const auto& [source, target] :
+         {std::pair{program, folder / program.filename()},
+          std::pair{data, folder / "quorldata" / "a_antipoison.uti"},
+          std::pair{data, folder / "shipped-a_antipoison.uti"},
+          std::pair{from / "qd_hostile_holder.exe", folder / "qd_hostile_holder.exe"}}) {
+        if (!ec)
+            fs::copy_file(source, target, ec);
+        if (ec) {
+            std::fprintf(stderr, "cannot stage %s: %s\n", source.string().c_str(),
+                         ec.message().c_str());
+            fs::remove_all(folder, ec);
+            return 1;
+        }
+    }
+
+    // The copy dies with this process, should this one be ended first.
+    OwnedHandle job{CreateJobObjectA(nullptr, nullptr)};
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job.h)
+        SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    const std::string staged = (folder / program.filename()).string();
+    std::string commandLine = "\"" + staged + "\"" + ArgumentsAfterProgramName() + " " + kStagedFlag;
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError})
+        if (h && h != INVALID_HANDLE_VALUE)
+            SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    PROCESS_INFORMATION process{};
+    DWORD exitCode = 1;
+    if (CreateProcessA(staged.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &process)) {
+        OwnedHandle processHandle{process.hProcess}, thread{process.hThread};
+        if (job.h)
+            AssignProcessToJobObject(job.h, process.hProcess);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &exitCode);
+    } else {
+        std::fprintf(stderr, "cannot start %s (%lu)\n", staged.c_str(), GetLastError());
+    }
+    qdtest::RemoveTree(folder.string());
+    return static_cast<int>(exitCode);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], kStagedFlag) != 0)
+            continue;
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        testing::InitGoogleTest(&argc, argv);
+        return RUN_ALL_TESTS();
+    }
+    return RunStaged();
+}
