@@ -7,7 +7,11 @@
 # Xvfb display and a wineserver of its own; all of them are stopped at the
 # end, also when a test fails or the script is interrupted.
 #
+# The disk-full tests get a small file system of the run's own, mounted here
+# and mapped in the prefix as drive Q: (unmounted at the end).
+#
 # Usage: bash scripts/test.sh [extra ctest arguments, e.g. -R e2e]
+# GTEST_OUTPUT and QD_REQUIRE_FULL_DRIVE, when set, reach the test programs.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 user=qdtest
@@ -19,7 +23,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-work="" xvfb_pid="" keep_pid="" ctest_pid="" server_up=""
+work="" xvfb_pid="" keep_pid="" ctest_pid="" server_up="" full_mounted=""
 as_user=()
 
 cleanup() {
@@ -41,6 +45,7 @@ cleanup() {
         kill "$xvfb_pid" 2>/dev/null
         wait "$xvfb_pid" 2>/dev/null
     fi
+    [ -n "$full_mounted" ] && umount "$work/full"
     [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
@@ -120,6 +125,19 @@ echo "test: Xvfb on $display, Wine prefix $work/wine, running as $user"
 server_up=1 # from here on a wineserver of the run's prefix may be running
 "${as_user[@]}" bash "$src/scripts/prefix.sh" 96
 as_user+=(DISPLAY="$display")
+
+# A 1 MiB file system that the disk-full tests fill, as drive Q: of the prefix.
+mkdir "$work/full"
+if mount -t tmpfs -o "size=1m,mode=0755,uid=$uid,gid=$gid" tmpfs "$work/full"; then
+    full_mounted=1
+    "${as_user[@]}" ln -s "$work/full" "$work/wine/dosdevices/q:"
+    as_user+=(QD_FULL_DRIVE=Q: QD_REQUIRE_FULL_DRIVE=1)
+else
+    echo "test: no small file system could be mounted; the disk-full tests skip" >&2
+fi
+for name in GTEST_OUTPUT QD_REQUIRE_FULL_DRIVE; do
+    if [ -n "${!name:-}" ]; then as_user+=("$name=${!name}"); fi
+done
 
 # A persistent wineserver and one first Wine process with its std streams on
 # /dev/null: the services that the first process starts inherit its streams,
