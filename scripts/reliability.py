@@ -235,7 +235,9 @@ def soak_section(tests, out):
             if base + ".before" not in p:
                 continue
             before, half, after = (int(p[base + s]) for s in (".before", ".half", ".after"))
-            note = " (reported as 0 by this system)" if before == after == half == 0 else ""
+            system_counter = fkey in ("handles", "gdi", "user", "private")
+            note = (" (this system reports 0)"
+                    if system_counter and before == after == half == 0 else "")
             out.append("| %s%s | %d | %d | %d | %+d | %s |" % (
                 fwhat, note, before, half, after, after - before, p.get(base + ".bound", "")))
         for failure in t["failures"]:
@@ -364,6 +366,31 @@ def write_doc(tests, output, exit_code):
                "windows, committed private pages, heap bytes in use).")
     out.append("")
     soak_section(tests, out)
+
+    out.append("## Notes")
+    out.append("")
+    out.append("- Faults these suites found, each fixed where it lived, with the cases above "
+               "as the tests that failed before: the file layer took a device name (`NUL`, "
+               "`CON`, `COM1`, also with an extension) for an existing file, so `Execute` with "
+               "such an origin emptied an existing destination and reported a copy (or raised "
+               "I/O error 103); and the program's boxes did not break a word longer than a "
+               "line, so a prompt with a long path made the confirmation box wider than the "
+               "screen, both ends of the text off screen.")
+    out.append("- Wine keeps no window text of 32,767 characters or more (a longer text comes "
+               "out empty or cut to its length modulo 32,768): the prompt and the error box for "
+               "the 33,000-character path are shown and answered, but show what Wine keeps. "
+               "Cases say so where it applies.")
+    out.append("- Wine's 8-bit file calls take 260 characters where Windows stops at 259, and "
+               "keep `a:b` as a name where NTFS makes a stream: those cases are marked *file "
+               "system decides* and checked for whichever happened.")
+    out.append("- As root, Wine opens `COM1` (the machine's serial port) for writing and lets "
+               "root write read-only files; the tests then skip with that reason. The run "
+               "above is as an unprivileged user, where both are refused.")
+    out.append("- Under the install action the source is held with writing denied from its "
+               "open to its close, so nobody can shorten it during the copy; shortened while "
+               "the box is open, it is copied as it is when opened. The short read under "
+               "`Execute` is made real through the file layer's transfer observer.")
+    out.append("")
 
     failed = [(n, t) for n, t in sorted(tests.items()) if t["outcome"] == "failed"]
     out.append("## Failures")

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <chrono>
+
 using namespace qdtest;
 
 namespace {
@@ -22,6 +24,7 @@ struct Result {
     std::string failure; // class and text
     int ioCode = 0;
     std::vector<BoxSeen> boxes;
+    long long ms = 0;
 };
 
 class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
@@ -37,6 +40,7 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
         copy->Warning = false;
         Result r;
         BoxAnswerer answer(BoxReply::Button, "&No"); // no box is expected at all
+        const auto began = std::chrono::steady_clock::now();
         try {
             copy->Execute();
         } catch (const EInOutError& e) {
@@ -47,6 +51,9 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
             r.raised = true;
             r.failure = std::string(e.ClassName()) + ": " + e.Message();
         }
+        r.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - began)
+                   .count();
         r.boxes = answer.Finish();
         r.errorCode = copy->ErrorCode;
         return r;
@@ -55,6 +62,7 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
     static void NoteResult(const Result& r) {
         Note("outcome", "ErrorCode " + std::to_string(r.errorCode) +
                             (r.raised ? ", raised " + r.failure : ", nothing raised"));
+        Note("ms", std::to_string(r.ms));
     }
 
     static void ExpectIoError103(const Result& r) {
@@ -84,7 +92,10 @@ TEST_P(HostileCopyPath, AsTheDestination) {
     const std::string lands = c.lands ? c.lands(p) : std::string();
     NoteCase(c);
     Note("typed", Shorten(typed));
-    Note("expect", ExpectName(c.expect));
+    Note("expect", typed.size() > kMaxFileName && c.expect != Expect::SameFile
+                       ? "refused (longer than the file layer holds)"
+                   : c.expect == Expect::SameFile ? "the origin itself (32)"
+                                                  : ExpectName(c.expect));
     if (c.expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
         QD_HOSTILE_SKIP(typed + " opens a real device here (a serial or printer port) that the "
                                 "test will not write to; as an unprivileged user it is refused");
@@ -94,7 +105,7 @@ TEST_P(HostileCopyPath, AsTheDestination) {
     const Result r = Run(p.source, typed);
     const Changes changes = Compare(before, TakeSnapshot(watched));
     NoteResult(r);
-    Note("left", changes.None() ? "nothing changed anywhere" : changes.Describe());
+    Note("left", LeftOnDisk(changes, lands.empty() ? typed : lands, origin));
 
     EXPECT_TRUE(r.boxes.empty()) << "Warning is off: no prompt";
     EXPECT_TRUE(ReadBytes(p.source) == origin) << "the origin changed";
@@ -167,7 +178,6 @@ TEST_P(HostileCopyPath, AsTheOrigin) {
     const std::string lands = c.lands ? c.lands(p) : std::string();
     NoteCase(c);
     Note("typed", Shorten(typed));
-    Note("expect", ExpectName(c.expect));
 
     // The origin's bytes go where the typed path names a file, if anywhere.
     bool namesAFile = false;
@@ -194,6 +204,9 @@ TEST_P(HostileCopyPath, AsTheOrigin) {
     case Expect::Device:
         break;
     }
+    Note("expect", !namesAFile ? "no such origin (2)"
+                   : typed.size() > kMaxFileName ? "longer than the file layer holds (2)"
+                                                 : "copy");
     const std::string destination = p.tree + "\\destination.bin";
     const std::vector<char> kept = Pattern(5000, 3);
     WriteBytes(destination, kept);
@@ -203,8 +216,7 @@ TEST_P(HostileCopyPath, AsTheOrigin) {
     const Result r = Run(typed, destination);
     const Changes changes = Compare(before, TakeSnapshot(watched));
     NoteResult(r);
-    Note("left", changes.None() ? "nothing changed anywhere"
-                                : changes.Describe() + "destination: " + Account(destination, origin));
+    Note("left", LeftOnDisk(changes, destination, origin));
 
     EXPECT_TRUE(r.boxes.empty()) << "Warning is off: no prompt";
     EXPECT_FALSE(r.raised) << r.failure;

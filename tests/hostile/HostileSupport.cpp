@@ -502,25 +502,31 @@ const std::vector<PathCase>& HostilePaths() {
                      [](P p) { return p.override + "\\" + CodePageCharacters() + ".uti"; },
                      nullptr});
         // The source itself and other spellings of it.
-        const std::pair<const char*, std::function<std::string(P)>> spellings[] = {
-            {"as_used", [](P p) { return p.sourceAsUsed; }},
-            {"plain", [](P p) { return p.source; }},
-            {"upper_case", [](P p) { return UpperCase(p.source); }},
-            {"forward_slashes", [](P p) { return Replaced(p.source, '\\', '/'); }},
-            {"trailing_dot", [](P p) { return p.source + "."; }},
-            {"prefix_long", [](P p) { return "\\\\?\\" + p.source; }},
-            {"detour", [](P p) {
+        struct Spelling {
+            const char* id;
+            const char* what;
+            std::function<std::string(P)> spell;
+        };
+        const Spelling spellings[] = {
+            {"as_used", "as the copy reads it", [](P p) { return p.sourceAsUsed; }},
+            {"plain", "plainly", [](P p) { return p.source; }},
+            {"upper_case", "in capitals", [](P p) { return UpperCase(p.source); }},
+            {"forward_slashes", "with forward slashes",
+             [](P p) { return Replaced(p.source, '\\', '/'); }},
+            {"trailing_dot", "with a trailing dot", [](P p) { return p.source + "."; }},
+            {"prefix_long", "with the \\\\?\\ prefix", [](P p) { return "\\\\?\\" + p.source; }},
+            {"detour", "through its folder's parent", [](P p) {
                  const std::string folder = FolderOf(p.source);
                  const std::string last = folder.substr(folder.find_last_of('\\') + 1);
                  return folder + "\\..\\" + last + "\\" + ExtractFileName(p.source);
              }},
-            {"short_name", [](P p) { return ShortName(p.source); }},
-            {"relative", [](P p) { return RelativePath(p.cwd, p.source); }},
+            {"short_name", "by its short name", [](P p) { return ShortName(p.source); }},
+            {"relative", "relative to the current folder",
+             [](P p) { return RelativePath(p.cwd, p.source); }},
         };
-        for (const auto& [id, spell] : spellings)
-            c.push_back({std::string("source_") + id,
-                         std::string("the source, spelt ") + id,
-                         Expect::SameFile, spell, [](P p) { return p.source; }, nullptr});
+        for (const Spelling& s : spellings)
+            c.push_back({std::string("source_") + s.id, std::string("the source, ") + s.what,
+                         Expect::SameFile, s.spell, [](P p) { return p.source; }, nullptr});
         return c;
     }();
     return cases;
@@ -806,6 +812,18 @@ std::size_t WindowTextHeld(const std::string& text) {
     const int length = GetWindowTextLengthA(w);
     DestroyWindow(w);
     return static_cast<std::size_t>(std::max(length, 0));
+}
+
+std::string LeftOnDisk(const Changes& changes, const std::string& at,
+                       const std::vector<char>& source) {
+    if (changes.None())
+        return "nothing changed anywhere";
+    const std::size_t count =
+        changes.added.size() + changes.removed.size() + changes.changed.size();
+    if (count == 1 && changes.removed.empty())
+        return Account(at, source) + " at " + Shorten(at) +
+               (changes.added.empty() ? " (replaced)" : " (new)");
+    return changes.Describe();
 }
 
 std::string Shorten(const std::string& text, std::size_t most) {

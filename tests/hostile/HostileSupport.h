@@ -14,11 +14,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qdtest {
@@ -247,6 +250,10 @@ std::size_t WindowTextHeld(const std::string& text);
 // "<n> bytes, same as the source", "<n> bytes".
 std::string Account(const std::string& path, const std::vector<char>& source);
 std::string Shorten(const std::string& text, std::size_t most = 120);
+// What a case left, for the report: nothing, the one file it made or changed
+// (with an account of it), or the list of changes.
+std::string LeftOnDisk(const Changes& changes, const std::string& at,
+                       const std::vector<char>& source);
 
 // --------------------------------------------------------- the small drive
 

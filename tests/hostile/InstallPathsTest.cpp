@@ -105,9 +105,7 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
     EXPECT_TRUE(ReadBytes(InstallSource()) == shipped) << "the source changed";
 
     Note("outcome", raised.any ? Shorten(raised.Describe(), 160) : "copied, nothing raised");
-    Note("left", raised.any ? (changes.None() ? "nothing changed anywhere" : changes.Describe())
-                            : (lands.empty() ? Account(typed, shipped) + " at the typed path"
-                                             : Account(lands, shipped) + " at " + Shorten(lands)));
+    Note("left", LeftOnDisk(changes, lands.empty() ? typed : lands, shipped));
     Note("ms", std::to_string(took));
 
     auto expectCreateError = [&] {
