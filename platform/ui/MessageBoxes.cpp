@@ -161,7 +161,9 @@ private:
         const int iconSize = spec_.icon ? GetSystemMetrics(SM_CXICON) : 0;
         const int textLeft = margin + (iconSize ? iconSize + margin : 0);
         const int textW = std::max<int>(textRect.right, 1);
-        const int textH = std::max<int>(textRect.bottom, unit);
+        // A text taller than the screen is cut, so that the buttons stay on it.
+        const int textH =
+            std::clamp<int>(textRect.bottom, unit, std::max(unit, screenH * 3 / 4));
         const int n = static_cast<int>(spec_.buttons.size());
         const int buttonsW = n * buttonW + (n - 1) * gap;
         const int clientW = std::max(textLeft + textW + margin, buttonsW + 2 * margin);

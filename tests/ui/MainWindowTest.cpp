@@ -11,6 +11,7 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/Memo.h"
+#include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,32 @@ TEST_F(MainWindow, TheBoxIsCentredModalAndTimersTickWhileItIsOpen) {
     EXPECT_NEAR((boxRect.left + boxRect.right) / 2, screenW / 2, 1);
     EXPECT_NEAR((boxRect.top + boxRect.bottom) / 2, screenH / 2, 1);
     EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+}
+
+TEST_F(MainWindow, ABoxTallerThanTheScreenKeepsItsButtonOnIt) {
+    static RECT boxRect, buttonRect;
+    boxRect = buttonRect = {};
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND box = qdtest::FindOpenBox(GetCurrentThreadId())) {
+            GetWindowRect(box, &boxRect);
+            if (HWND ok = FindWindowExA(box, nullptr, "Button", "OK"))
+                GetWindowRect(ok, &buttonRect);
+        }
+    });
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + std::to_string(i) + "\n";
+    {
+        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
+        InformationBox(text);
+        EXPECT_EQ(answer.Finish().size(), 1u);
+    }
+    KillTimer(nullptr, timer);
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_GE(boxRect.top, 0);
+    EXPECT_LE(boxRect.bottom, screenH);
+    EXPECT_GT(buttonRect.bottom, buttonRect.top);
+    EXPECT_LE(buttonRect.bottom, screenH) << "the OK button can be reached";
 }
 
 TEST_F(MainWindow, EnterInTheReadmeInsertsALineBreakAndClicksNothing) {
