@@ -320,15 +320,17 @@ void TForm::ScrollInView(const TControl& control) {
         return;
     RECT r{};
     GetClientRect(handle_, &r);
-    int x = scrollX_, y = scrollY_;
-    if (control.Left() + control.Width() > x + r.right)
-        x = control.Left() + control.Width() - r.right;
-    if (control.Left() < x)
-        x = control.Left();
-    if (control.Top() + control.Height() > y + r.bottom)
-        y = control.Top() + control.Height() - r.bottom;
-    if (control.Top() < y)
-        y = control.Top();
+    // An edge out of view comes in; a control larger than the view keeps its
+    // start in view rather than being scrolled past it.
+    auto into = [](int pos, int start, int size, int view) {
+        if (start < pos)
+            return start;
+        if (start + size > pos + view && size <= view)
+            return start + size - view;
+        return pos;
+    };
+    const int x = into(scrollX_, control.Left(), control.Width(), r.right);
+    const int y = into(scrollY_, control.Top(), control.Height(), r.bottom);
     ScrollTo(x, y);
 }
 
