@@ -20,6 +20,12 @@ EXECUTE_MIN = 0.90  # Execute throughput / CopyFileA
 MEMORY_EXTRA_MAX = 5 * MIB  # over the bare program, each figure, each window
 EXE_EXTRA_MAX = 600 * KIB  # .exe over the picture it carries
 
+CACHES = {
+    "warm": "warm cache, new target",
+    "cold": "source not cached, new target",
+    "replace": "warm cache, existing target",
+}
+
 MEANS = {
     "copyfile": "CopyFileA",
     "install": "Install copy",
@@ -62,6 +68,9 @@ def main():
     startup = defaultdict(list)  # name -> [(round, visible, ready)]
     memory = defaultdict(list)  # (name, window) -> [dict]
     copies = defaultdict(list)  # (cache, means) -> [seconds]
+    cpu = defaultdict(list)  # (cache, means) -> [processor seconds of the process]
+    closes = {}  # means -> the slowest close under strace, seconds
+    dd = defaultdict(list)  # block size -> [(seconds, processor seconds)]
     resident = defaultdict(list)
     syscalls = defaultdict(list)  # means -> [(call, size, count)]
     smaps = defaultdict(dict)  # "name-window" -> {mapping: (rss kB, anon kB)}
@@ -99,6 +108,12 @@ def main():
                 smaps[f[1]][" ".join(f[2:-2])] = (int(f[-2]), int(f[-1]))
             elif kind == "copy":
                 copies[(f[1], f[2])].append(float(f[4]))
+            elif kind == "close":
+                closes[f[1]] = float(f[2])
+            elif kind == "cpu":
+                cpu[(f[1], f[2])].append(float(f[4]))
+            elif kind == "dd":
+                dd[int(f[2])].append((float(f[4]), float(f[5])))
             elif kind == "copy_bytes":
                 copy_bytes = int(f[1])
             elif kind == "resident":
@@ -165,7 +180,7 @@ def main():
             return None
         return median(r) / median(s)
 
-    caches = [c for c in ("warm", "cold") if copies.get((c, "copyfile"))]
+    caches = [c for c in ("warm", "cold", "replace") if copies.get((c, "copyfile"))]
 
     mem_rows = []
     for window in ("main", "installer"):
@@ -192,8 +207,8 @@ def main():
     for cache in caches:
         for subject, target in (("install", INSTALL_MIN), ("execute", EXECUTE_MIN)):
             ratio = copy_ratio(cache, subject, "copyfile")
-            w("| %s, %s cache, throughput against CopyFileA | %s | %s | %.3f | at least %.2f | %s |"
-              % (MEANS[subject], cache, sec(median(copies[(cache, subject)])),
+            w("| %s, %s, throughput against CopyFileA | %s | %s | %.3f | at least %.2f | %s |"
+              % (MEANS[subject], CACHES[cache], sec(median(copies[(cache, subject)])),
                  sec(median(copies[(cache, "copyfile")])), ratio, target,
                  verdict(ratio >= target)))
     for window, key, label, p, b, d in mem_rows:
@@ -269,31 +284,40 @@ def main():
     w("")
     w("Each round runs the four kinds one after another, each round starting "
       "one further along than the last. Before every copy the target is "
-      "deleted and `sync` run. *Warm*: the "
-      "source was read once before the rounds and stays in the page cache (%s "
-      "resident). *Cold*: before each copy the source's pages are evicted from "
-      "the page cache with `dd iflag=nocache count=0`, which touches no other "
-      "file's pages (resident afterwards: %s). Dropping the whole page cache "
-      "(`echo 3 > /proc/sys/vm/drop_caches`) was %s here; the cold rounds do not "
-      "depend on it. The first warm copy of each kind is compared with its "
-      "source byte for byte."
+      "deleted and `sync` run. *Warm cache, new target*: the source was read "
+      "once before the rounds and stays in the page cache (%s resident). "
+      "*Source not cached*: before each copy the source's pages are evicted "
+      "from the page cache with `dd iflag=nocache count=0`, which touches no "
+      "other file's pages (resident afterwards: %s); dropping the whole page "
+      "cache (`echo 3 > /proc/sys/vm/drop_caches`) was %s here, and the cold "
+      "rounds do not depend on it. *Warm cache, existing target*: as warm, but "
+      "onto a target that exists already (64 KiB of other data), which the "
+      "copy empties and replaces, as when the same file is installed twice. "
+      "The first warm copy of each kind is compared with its source byte for "
+      "byte."
       % (mib(median(resident["warm"])) if resident["warm"] else "?",
          ("at most " + kib(max(resident["cold"]))) if resident["cold"] else "?",
          {"allowed": "allowed", "refused": "refused"}.get(drop_caches, drop_caches)))
     w("")
     w("Throughput ratio = median(reference time) / median(subject time): higher "
-      "is better for the subject, 1 is as fast as the reference.")
+      "is better for the subject, 1 is as fast as the reference. The processor "
+      "time (user and system, from `/usr/bin/time`) is that of the whole "
+      "copying process, Wine's start included for the three in-process kinds; "
+      "unlike the elapsed time it does not grow while the process waits for a "
+      "processor that other work holds.")
     w("")
     for cache in caches:
-        w("### %s cache" % cache.capitalize())
+        w("### %s" % CACHES[cache].capitalize())
         w("")
-        w("| | Time | Throughput |")
-        w("|---|---|---|")
+        w("| | Time | Throughput | Processor time of the process |")
+        w("|---|---|---|---|")
         for means in ("copyfile", "install", "execute", "cp"):
             xs = copies.get((cache, means))
             if xs:
-                w("| %s | %s | %.0f MB/s |" % (MEANS[means], spread(xs, sec),
-                                              copy_bytes / median(xs) / 1e6))
+                cs = cpu.get((cache, means))
+                w("| %s | %s | %.0f MB/s | %s |" % (MEANS[means], spread(xs, sec),
+                                                   copy_bytes / median(xs) / 1e6,
+                                                   spread(cs, lambda x: "%.2f s" % x) if cs else "–"))
         w("")
         w("| Throughput ratio | Against CopyFileA | Against `cp` |")
         w("|---|---|---|")
@@ -303,20 +327,42 @@ def main():
             w("| %s | %s | %s |" % (MEANS[means], "%.3f" % a if means != "copyfile" else "1",
                                     "%.3f" % c if c else "–"))
         w("")
+    if dd:
+        w("### The block size alone, without Wine")
+        w("")
+        w("The same warm copy by the machine's `dd` with each of the three block "
+          "sizes (`dd bs=<size>`, interleaved, %d rounds): what the size of each "
+          "read and write costs on this kernel and file system by itself."
+          % len(next(iter(dd.values()))))
+        w("")
+        w("| Block size | Time | Processor time | Processor time against 65536 bytes |")
+        w("|---|---|---|---|")
+        base = median([c for _, c in dd.get(65536, [(0, 0)])])
+        for bs in (65536, 61440, 64000):
+            if bs in dd:
+                c = median([c for _, c in dd[bs]])
+                w("| %d bytes | %s | %s | %.2f x |" % (
+                    bs, spread([t for t, _ in dd[bs]], sec),
+                    spread([c for _, c in dd[bs]], lambda x: "%.2f s" % x),
+                    c / base if base else 0))
+        w("")
     if syscalls:
         w("### System calls per copy")
         w("")
         w("Each kind of copy run once more on a %.0f MiB file under `strace -f`; "
           "the calls that together moved at least a quarter of the file, by call "
-          "and size:" % (syscall_bytes / MIB))
+          "and size. The slowest `close` comes from one more copy of the whole "
+          "%.0f MiB file onto a new target, warm, with only `close` traced:"
+          % (syscall_bytes / MIB, copy_bytes / MIB))
         w("")
-        w("| Copy | Calls |")
-        w("|---|---|")
+        w("| Copy | Calls | Slowest `close` |")
+        w("|---|---|---|")
         for means in ("copyfile", "install", "execute", "cp"):
             calls = sorted(syscalls.get(means, []), key=lambda c: (-c[2], c[0]))
             text = ", ".join("%d x `%s` of %d bytes" % (n, call, size) for call, size, n in calls
                              if n * size * 4 >= syscall_bytes)
-            w("| %s | %s |" % (MEANS[means], text or "–"))
+            w("| %s | %s | %s |" % (MEANS[means], text or "–",
+                                    "%.1f ms" % (closes[means] * 1000) if means in closes else "–"))
         w("")
 
     # ---------------------------------------------------------------- memory
@@ -393,7 +439,7 @@ def main():
     w("")
     shm = {win: median([m["shmem"] for m in memory[("program", win)]])
            for win in ("main", "installer") if memory.get(("program", win))}
-    notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_rows, smaps, sizes, shm)
+    notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_rows, smaps, sizes, shm, dd, cpu, closes)
 
     # ---------------------------------------------------------------- samples
     w("## Samples")
@@ -413,7 +459,7 @@ def main():
     sys.stdout.write("\n".join(out))
 
 
-def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_rows, smaps, sizes, shm):
+def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_rows, smaps, sizes, shm, dd, cpu, closes):
     b, p = server.get("bare", {}), server.get("program", {})
     text = ("**Start-up.** Both programs spend most of their time in what every "
             "Wine process does before its first window: loading the system "
@@ -457,17 +503,43 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
     if "copyfile" in blocks:
         text += ("Under Wine, CopyFileA is itself a loop of `read` and `write` "
                  "through a buffer of %d bytes (strace above), so against it the "
-                 "two copies of the program differ only in their block size: "
-                 "%s-byte blocks make %.1f%% more calls than CopyFileA for the "
-                 "Install copy and %s-byte blocks %.1f%% more for `Execute`. "
-                 "The blocks are fixed by the program's behaviour; each block is "
-                 "one read and one write into the same buffer, with no other "
-                 "copy or allocation, so the time goes to moving the bytes "
-                 "through the kernel twice, as CopyFileA's does. "
-                 % (blocks["copyfile"], blocks.get("install", "?"),
+                 "two copies of the program differ in their block size only: the "
+                 "Install copy makes %.1f%% more calls with its %s-byte blocks, "
+                 "`Execute` %.1f%% more with its %s-byte blocks, and each block "
+                 "is one read and one write through the same buffer, with no "
+                 "other copy or allocation. "
+                 % (blocks["copyfile"],
                     100.0 * (blocks["copyfile"] / blocks["install"] - 1) if "install" in blocks else 0,
-                    blocks.get("execute", "?"),
-                    100.0 * (blocks["copyfile"] / blocks["execute"] - 1) if "execute" in blocks else 0))
+                    blocks.get("install", "?"),
+                    100.0 * (blocks["copyfile"] / blocks["execute"] - 1) if "execute" in blocks else 0,
+                    blocks.get("execute", "?")))
+    if dd.get(65536) and dd.get(61440) and dd.get(64000):
+        base = median([c for _, c in dd[65536]])
+        text += ("The calls are not what costs: the machine's own `dd` needs "
+                 "%.2f x the processor time with 61440-byte blocks and %.2f x "
+                 "with 64000-byte blocks that it needs with 65536-byte blocks: "
+                 "the kernel's page-cache write path does more work per byte "
+                 "when the writes do not come in whole 64 KiB pieces (a profile "
+                 "of the copies with `perf` puts the difference there, in "
+                 "`block_commit_write` and its neighbours). The block sizes are "
+                 "fixed by the program's behaviour, so this share stays. "
+                 % (median([c for _, c in dd[61440]]) / base, median([c for _, c in dd[64000]]) / base))
+    if closes.get("copyfile") is not None and closes.get("install") is not None:
+        text += ("The other share is the close. Wine creates a target that "
+                 "is to be created or emptied by opening it and then truncating "
+                 "it, even when it is new; ext4 takes a file truncated to "
+                 "nothing for one being replaced and, when it is closed, "
+                 "allocates and starts writing out all of its new data before "
+                 "the close returns. CopyFileA creates its "
+                 "target that way; the Install copy and `Execute` create a new "
+                 "target as a new file and empty only one that exists, which "
+                 "the program's behaviour allows. Under strace, the slowest "
+                 "close took %.1f ms for CopyFileA against %.1f ms for the "
+                 "Install copy and %.1f ms for `Execute` (table above). Onto "
+                 "an existing target all of them empty it and all pay the close, "
+                 "so there the block size is what differs. "
+                 % (closes["copyfile"] * 1000, closes["install"] * 1000,
+                    closes.get("execute", 0) * 1000))
     if cfr:
         text += ("The native `cp` uses `copy_file_range`, which copies inside the "
                  "kernel without bringing the bytes to user space at all; no "
@@ -476,7 +548,8 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
     ratios = []
     for cache in caches:
         for subject in ("install", "execute"):
-            ratios.append("%s %s %.3f" % (MEANS[subject], cache, copy_ratio(cache, subject, "copyfile")))
+            ratios.append("%s, %s, %.3f" % (MEANS[subject], CACHES[cache],
+                                            copy_ratio(cache, subject, "copyfile")))
     text += "Measured against CopyFileA: " + "; ".join(ratios) + "."
     w(text)
     w("")

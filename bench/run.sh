@@ -19,7 +19,7 @@
 # Environment knobs for quick trials (the committed report uses the
 # defaults): QD_BENCH_STARTUP_ROUNDS, QD_BENCH_MEMORY_ROUNDS,
 # QD_BENCH_COPY_ROUNDS, QD_BENCH_COPY_MIB.
-set -euo pipefail
+set -Eeuo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-bench}
 startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-51}
@@ -33,7 +33,7 @@ say() { echo "bench: $*" >&2; }
 work="" xvfb_pid="" keep_pid="" server_pid="" child_pid="" server_up=""
 
 cleanup() {
-    trap - EXIT INT TERM
+    trap - EXIT INT TERM ERR
     set +e
     if [ -n "$child_pid" ] && kill -0 "$child_pid" 2>/dev/null; then
         kill "$child_pid" 2>/dev/null
@@ -59,6 +59,7 @@ cleanup() {
     [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'say "failed (exit $?) at line $LINENO: $BASH_COMMAND"' ERR
 trap 'say interrupted; cleanup; exit 130' INT
 trap 'say terminated; cleanup; exit 143' TERM
 
@@ -74,7 +75,7 @@ run() {
 }
 
 # --- what the run needs -------------------------------------------------------
-packages=(cmake make g++-mingw-w64-x86-64 wine wine64 fonts-wine xvfb python3 strace procps coreutils util-linux)
+packages=(cmake make g++-mingw-w64-x86-64 wine wine64 fonts-wine xvfb python3 strace time procps coreutils util-linux)
 missing=()
 for p in "${packages[@]}"; do
     [ "$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null)" = "install ok installed" ] || missing+=("$p")
@@ -238,23 +239,32 @@ resident_pages() { fincore --bytes --noheadings --output RES "$1" 2>/dev/null | 
 copy_once() { # cache, means, round
     local cache=$1 means=$2 round=$3 t0 t1 out
     rm -f "$dst"
+    if [ "$cache" = replace ]; then
+        # An existing target, as when the same file is installed again.
+        head -c 65536 /dev/urandom >"$dst"
+    fi
     sync
     if [ "$cache" = cold ]; then
         # Only the source's pages leave the page cache: nobody else's.
         dd if="$src" iflag=nocache count=0 status=none
         record "resident $cache $means $round $(resident_pages "$src")"
     fi
+    # The processor time of the whole process (user and system) goes with
+    # each copy: unlike the elapsed time, waiting for a busy processor does
+    # not count in it.
+    local timer=(/usr/bin/time -f "%U %S" -o "$work/cpu.txt")
     if [ "$means" = cp ]; then
         t0=$(date +%s%N)
-        run cp "$src" "$dst"
+        run "${timer[@]}" cp "$src" "$dst"
         t1=$(date +%s%N)
         [ "$(stat -c %s "$dst")" = "$(stat -c %s "$src")" ] || { say "cp made a short copy"; exit 1; }
         record "copy $cache cp $round $(awk -v a="$t0" -v b="$t1" 'BEGIN {printf "%.6f", (b - a) / 1e9}')"
     else
-        out=$(run wine "$copier" "$means" "$(winpath "$src")" "$(winpath "$dst")" </dev/null |
-            tr -d '\r') || { say "$means failed: $out"; exit 1; }
+        out=$(run "${timer[@]}" wine "$copier" "$means" "$(winpath "$src")" "$(winpath "$dst")" \
+            </dev/null | tr -d '\r') || { say "$means failed: $out"; exit 1; }
         record "copy $cache $means $round $(echo "$out" | awk '$1 == "copy" {print $3}')"
     fi
+    record "cpu $cache $means $round $(awk '{printf "%.2f", $1 + $2}' "$work/cpu.txt")"
     if [ "$cache" = warm ] && [ ! -e "$work/compared-$means" ]; then
         touch "$work/compared-$means"
         cmp -s "$src" "$dst" || { say "$means: the copy differs from the source"; exit 1; }
@@ -272,6 +282,42 @@ copy_round() { # cache, round
 cat "$src" >/dev/null
 record "resident warm all 0 $(resident_pages "$src")"
 for round in $(seq 1 "$copy_rounds"); do copy_round warm "$round"; done
+
+# The same, warm, onto a target that exists already (64 KiB of other data),
+# which each copy empties and replaces.
+for round in $(seq 1 "$copy_rounds"); do copy_round replace "$round"; done
+
+# The same copy by the machine's own dd with the block sizes of CopyFileA
+# under Wine, of the Install copy and of Execute: what the block size alone
+# costs here, without Wine.
+for round in $(seq 1 "$copy_rounds"); do
+    sizes=(65536 61440 64000)
+    for i in 0 1 2; do
+        bs=${sizes[$(((i + round - 1) % 3))]}
+        rm -f "$dst"
+        sync
+        run /usr/bin/time -f "%e %U %S" -o "$work/time.txt" dd if="$src" of="$dst" bs="$bs" status=none
+        record "dd warm $bs $round $(awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time.txt")"
+    done
+done
+rm -f "$dst"
+
+# How long each kind's slowest close takes on the whole file, warm, onto a
+# new target: where a file system finishes work that it left for the close.
+# Only close is traced (the others run untouched, through a seccomp filter).
+for means in copyfile install execute cp; do
+    rm -f "$dst"
+    sync
+    if [ "$means" = cp ]; then
+        run strace -f -qq -T --seccomp-bpf -e trace=close -o "$work/strace.txt" cp "$src" "$dst"
+    else
+        run strace -f -qq -T --seccomp-bpf -e trace=close -o "$work/strace.txt" \
+            wine "$copier" "$means" "$(winpath "$src")" "$(winpath "$dst")" </dev/null >/dev/null
+    fi
+    sed -nE 's/^[0-9]+ +close\(.*<([0-9.]+)>$/\1/p' "$work/strace.txt" |
+        sort -g | tail -n 1 | awk -v m="$means" '{print "close", m, $1}' >>"$raw"
+done
+rm -f "$dst"
 
 # Can the whole page cache be dropped here? Tried once; the cold rounds evict
 # only the source file either way.
