@@ -117,9 +117,19 @@ void TUntypedFile::Open(unsigned long disposition) {
         Record(kIoNameTooLong);
         return;
     }
-    const HANDLE h =
-        CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    // Creating or emptying: a new file first, as emptying one that does not
+    // exist yet is a truncation all the same under Wine, after which ext4
+    // writes the whole file out when it is closed. Any failure goes to the
+    // plain create-or-empty, whose result and code stand.
+    if (disposition == CREATE_ALWAYS)
+        h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         Record(LastErrorCode());
         return;

@@ -35,10 +35,21 @@ constexpr std::size_t MaxPiece = 0x40000000;
 
 TFileStream::TFileStream(const std::string& path, FileMode mode) : fileName_(path) {
     const bool creating = mode == FileMode::CreateOrEmpty;
-    HANDLE h = creating ? CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                        : CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    if (creating) {
+        // A new file first: emptying one that does not exist yet is a truncation
+        // all the same under Wine, after which ext4 writes the whole file out
+        // when it is closed. Any failure goes to the plain create-or-empty,
+        // whose result (and error code) stands.
+        h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    } else {
+        h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    }
     if (h == INVALID_HANDLE_VALUE)
         RaiseFileError(creating, path, GetLastError()); // the code before anything else runs
     handle_ = h;
