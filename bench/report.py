@@ -451,7 +451,8 @@ def main():
     for cache in caches:
         for means in ("copyfile", "install", "execute", "cp"):
             xs = copies.get((cache, means), [])
-            w("- Copy, %s, %s (s): %s" % (cache, MEANS[means], ", ".join("%.3f" % x for x in xs)))
+            w("- Copy, %s, %s (s): %s" % (CACHES[cache], MEANS[means],
+                                          ", ".join("%.3f" % x for x in xs)))
     for (name, window), ms_ in sorted(memory.items()):
         w("- Memory, %s, %s window (private / working set, MiB): %s" % (
             name, window, ", ".join("%.2f / %.2f" % (m["private"] / MIB, m["ws"] / MIB) for m in ms_)))
@@ -463,7 +464,10 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
     b, p = server.get("bare", {}), server.get("program", {})
     text = ("**Start-up.** Both programs spend most of their time in what every "
             "Wine process does before its first window: loading the system "
-            "libraries and connecting to the display. ")
+            "libraries and connecting to the display. A `perf` profile of "
+            "repeated start-ups finds the program's own code far down the list; "
+            "the time goes to Wine's libraries, the X library and the kernel's "
+            "switching to and from the wineserver. ")
     if b.get("requests") and p.get("requests"):
         extra = p["requests"] - b["requests"]
         text += (
@@ -571,8 +575,11 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
                      "the progress bar needs, %s resident; anonymous memory, up by "
                      "%s, which includes what that library allocates as it loads; "
                      "the C heap of Wine's Unix side, %s; the "
-                     "program's image as mapped from its file, %s. "
-                     % (mib(comctl), mib(anon), mib(heap), mib(exe)))
+                     "program's image, %s, mapped from its file: its sections "
+                     "are page-aligned in the .exe, so Wine maps them instead "
+                     "of copying them into private memory, and of the %s "
+                     "picture only the pages that are read become resident. "
+                     % (mib(comctl), mib(anon), mib(heap), mib(exe), mib(sizes.get("picture", 0))))
         text += ("With the installer window shown, the larger installer window "
                  "(703 x 689 pixels outside) draws into a surface of its own: the "
                  "shared memory of the drawing surfaces is %s then, against %s "
