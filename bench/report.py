@@ -70,7 +70,7 @@ def main():
     copies = defaultdict(list)  # (cache, means) -> [seconds]
     cpu = defaultdict(list)  # (cache, means) -> [processor seconds of the process]
     closes = {}  # means -> the slowest close under strace, seconds
-    dd = defaultdict(list)  # block size -> [(seconds, processor seconds)]
+    dd = defaultdict(list)  # (cache, block size) -> [(seconds, processor seconds)]
     resident = defaultdict(list)
     syscalls = defaultdict(list)  # means -> [(call, size, count)]
     smaps = defaultdict(dict)  # "name-window" -> {mapping: (rss kB, anon kB)}
@@ -113,7 +113,7 @@ def main():
             elif kind == "cpu":
                 cpu[(f[1], f[2])].append(float(f[4]))
             elif kind == "dd":
-                dd[int(f[2])].append((float(f[4]), float(f[5])))
+                dd[(f[1], int(f[2]))].append((float(f[4]), float(f[5])))
             elif kind == "copy_bytes":
                 copy_bytes = int(f[1])
             elif kind == "resident":
@@ -330,21 +330,23 @@ def main():
     if dd:
         w("### The block size alone, without Wine")
         w("")
-        w("The same warm copy by the machine's `dd` with each of the three block "
-          "sizes (`dd bs=<size>`, interleaved, %d rounds): what the size of each "
-          "read and write costs on this kernel and file system by itself."
+        w("The same copy by the machine's `dd` with each of the three block "
+          "sizes (`dd bs=<size>`, interleaved, %d rounds), warm and with the "
+          "source evicted as for the cold copies: what the size of each read "
+          "and write costs on this kernel and file system by itself."
           % len(next(iter(dd.values()))))
         w("")
-        w("| Block size | Time | Processor time | Processor time against 65536 bytes |")
-        w("|---|---|---|---|")
-        base = median([c for _, c in dd.get(65536, [(0, 0)])])
-        for bs in (65536, 61440, 64000):
-            if bs in dd:
-                c = median([c for _, c in dd[bs]])
-                w("| %d bytes | %s | %s | %.2f x |" % (
-                    bs, spread([t for t, _ in dd[bs]], sec),
-                    spread([c for _, c in dd[bs]], lambda x: "%.2f s" % x),
-                    c / base if base else 0))
+        w("| Source | Block size | Time | Processor time | Processor time against 65536 bytes |")
+        w("|---|---|---|---|---|")
+        for state, label in (("warm", "cached"), ("cold", "not cached")):
+            base = median([c for _, c in dd.get((state, 65536), [(0, 0)])])
+            for bs in (65536, 61440, 64000):
+                xs = dd.get((state, bs))
+                if xs:
+                    c = median([c for _, c in xs])
+                    w("| %s | %d bytes | %s | %s | %.2f x |" % (
+                        label, bs, spread([t for t, _ in xs], sec),
+                        spread([c for _, c in xs], lambda x: "%.2f s" % x), c / base if base else 0))
         w("")
     if syscalls:
         w("### System calls per copy")
@@ -517,17 +519,24 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
                     blocks.get("install", "?"),
                     100.0 * (blocks["copyfile"] / blocks["execute"] - 1) if "execute" in blocks else 0,
                     blocks.get("execute", "?")))
-    if dd.get(65536) and dd.get(61440) and dd.get(64000):
-        base = median([c for _, c in dd[65536]])
+    def dd_cpu(state, bs):
+        return median([c for _, c in dd[(state, bs)]])
+    if all(dd.get((state, bs)) for state in ("warm", "cold") for bs in (65536, 61440, 64000)):
         text += ("The calls are not what costs: the machine's own `dd` needs "
                  "%.2f x the processor time with 61440-byte blocks and %.2f x "
-                 "with 64000-byte blocks that it needs with 65536-byte blocks: "
-                 "the kernel's page-cache write path does more work per byte "
-                 "when the writes do not come in whole 64 KiB pieces (a profile "
-                 "of the copies with `perf` puts the difference there, in "
-                 "`block_commit_write` and its neighbours). The block sizes are "
+                 "with 64000-byte blocks that it needs with 65536-byte blocks "
+                 "when the source is cached, and %.2f x and %.2f x when it is "
+                 "not (median; the spreads above show how much this varies from "
+                 "one copy to the next, in `dd` as in the program). The kernel's "
+                 "page cache does more work per byte when reads and writes do "
+                 "not come in whole 64 KiB pieces; a profile of the copies with "
+                 "`perf` puts the difference in its write path "
+                 "(`block_commit_write` and its neighbours). The block sizes are "
                  "fixed by the program's behaviour, so this share stays. "
-                 % (median([c for _, c in dd[61440]]) / base, median([c for _, c in dd[64000]]) / base))
+                 % (dd_cpu("warm", 61440) / dd_cpu("warm", 65536),
+                    dd_cpu("warm", 64000) / dd_cpu("warm", 65536),
+                    dd_cpu("cold", 61440) / dd_cpu("cold", 65536),
+                    dd_cpu("cold", 64000) / dd_cpu("cold", 65536)))
     if closes.get("copyfile") is not None and closes.get("install") is not None:
         text += ("The other share is the close. Wine creates a target that "
                  "is to be created or emptied by opening it and then truncating "

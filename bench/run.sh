@@ -289,18 +289,23 @@ for round in $(seq 1 "$copy_rounds"); do copy_round replace "$round"; done
 
 # The same copy by the machine's own dd with the block sizes of CopyFileA
 # under Wine, of the Install copy and of Execute: what the block size alone
-# costs here, without Wine.
-for round in $(seq 1 "$copy_rounds"); do
-    sizes=(65536 61440 64000)
+# costs here, without Wine; warm, and with the source evicted as for the cold
+# copies.
+dd_round() { # cache, round
+    local sizes=(65536 61440 64000) i bs
     for i in 0 1 2; do
-        bs=${sizes[$(((i + round - 1) % 3))]}
+        bs=${sizes[$(((i + $2 - 1) % 3))]}
         rm -f "$dst"
         sync
+        [ "$1" = cold ] && dd if="$src" iflag=nocache count=0 status=none
         run /usr/bin/time -f "%e %U %S" -o "$work/time.txt" dd if="$src" of="$dst" bs="$bs" status=none
-        record "dd warm $bs $round $(awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time.txt")"
+        record "dd $1 $bs $2 $(awk '{printf "%s %.2f", $1, $2 + $3}' "$work/time.txt")"
     done
-done
+}
+for round in $(seq 1 "$copy_rounds"); do dd_round warm "$round"; done
+for round in $(seq 1 "$copy_rounds"); do dd_round cold "$round"; done
 rm -f "$dst"
+cat "$src" >/dev/null # warm again for what follows
 
 # How long each kind's slowest close takes on the whole file, warm, onto a
 # new target: where a file system finishes work that it left for the close.
