@@ -10,11 +10,11 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
             out += c;
             continue;
         }
-        const char spec = pattern[i + 1];
-        if (spec == '%') {
+        const char conversion = pattern[i + 1];
+        if (conversion == '%') {
             out += '%';
             ++i;
-        } else if (spec == 's' || spec == 'd') {
+        } else if (conversion == 's' || conversion == 'd') {
             if (next != args.end())
                 out += *next++;
             ++i;

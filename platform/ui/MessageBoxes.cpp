@@ -66,7 +66,7 @@ struct BoxSpec {
 };
 
 // The three boxes of our own, in one table.
-const BoxSpec& Spec(int kind) {
+const BoxSpec& Describe(int kind) {
     static const BoxSpec specs[] = {
         {true, nullptr, {{"OK", TModalResult::OK}}, 0, TModalResult::OK, TModalResult::Cancel},
         {true,
@@ -93,7 +93,7 @@ constexpr const char* kBoxProp = "QuorlDezadur.Box";
 
 class Box {
 public:
-    Box(const BoxSpec& spec, const std::string& text) : spec_(spec), text_(text) {}
+    Box(const BoxSpec& design, const std::string& text) : spec_(design), text_(text) {}
 
     TModalResult Run() {
         ModalScope scope;
@@ -337,9 +337,9 @@ private:
 
 } // namespace
 
-TModalResult InformationBox(const std::string& text) { return Box(Spec(0), text).Run(); }
-TModalResult ConfirmationBox(const std::string& text) { return Box(Spec(1), text).Run(); }
-TModalResult WarningBox(const std::string& text) { return Box(Spec(2), text).Run(); }
+TModalResult InformationBox(const std::string& text) { return Box(Describe(0), text).Run(); }
+TModalResult ConfirmationBox(const std::string& text) { return Box(Describe(1), text).Run(); }
+TModalResult WarningBox(const std::string& text) { return Box(Describe(2), text).Run(); }
 
 std::string ErrorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
