@@ -111,7 +111,7 @@ def clean(text):
         except UnicodeError:
             pass
     for pattern, label in ((r"C:\\users\\[^\\]+\\Temp\\qdh-\d+-\d+", "<tree>"),
-                           (r"C:\\users\\[^\\]+\\Temp\\qd-hostile-\d+-\d+", "<program>"),
+                           (r"C:\\users\\[^\\]+\\Temp\\qd-staged-\d+-\d+", "<program>"),
                            (r"C:\\users\\[^\\]+\\Temp", "<temp>")):
         text = re.sub(pattern, label.replace("\\", "\\\\"), text, flags=re.IGNORECASE)
     return text

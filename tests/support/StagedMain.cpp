@@ -1,14 +1,17 @@
-// The install action reads its data file from beside the executable, so each
-// run of these tests gets an executable folder of its own: main() copies the
-// test program, its data folder and the file-holding helper into a fresh
+// Test programs of the install action read the data file from beside the
+// executable, and change, shorten, delete and hold it. So each run gets a
+// folder of its own: main() copies the test program, quorldata\a_antipoison.uti,
+// an untouched copy of it (shipped-a_antipoison.uti) and the area's
+// file-holding helper (QD_STAGED_HELPER, a compile definition) into a fresh
 // temporary folder, runs that copy with the same arguments, hands back its
-// exit code and removes the folder. The copy recognises itself by kStagedFlag
-// and runs the tests; there, the tests may change the data file freely.
+// exit code and removes the folder. The copy knows itself by kStagedFlag.
 //
-// This main() takes the place of gtest_main's: the linker only pulls an
-// archive member for a symbol still missing, and main is defined here.
+// This main() takes the place of gtest_main's (the linker pulls an archive
+// member only for a symbol still missing).
 
-#include "installer/InstallerSupport.h"
+#ifndef QD_STAGED_HELPER
+#error "QD_STAGED_HELPER names the helper program staged beside the tests"
+#endif
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -25,7 +28,7 @@ namespace {
 
 constexpr const char* kStagedFlag = "--qd-staged";
 
-// The command line's arguments after the program's own name, as typed.
+// The command line after the program's own name, as typed.
 std::string ArgumentsAfterProgramName() {
     const char* p = GetCommandLineA();
     if (*p == '"') {
@@ -41,7 +44,14 @@ std::string ArgumentsAfterProgramName() {
     return p;
 }
 
-// Closes the handle when it goes.
+// Removes a folder with everything in it, read-only files included.
+void RemoveTree(const fs::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+        SetFileAttributesA(entry.path().string().c_str(), FILE_ATTRIBUTE_NORMAL);
+    fs::remove_all(folder, ec);
+}
+
 struct OwnedHandle {
     HANDLE h = nullptr;
     ~OwnedHandle() {
@@ -51,19 +61,21 @@ struct OwnedHandle {
 };
 
 int RunStaged() {
-    const fs::path self = qdtest::ExecutableFolder() + qdtest::ExecutableName();
-    const fs::path from = self.parent_path();
-    std::error_code ec;
+    char module[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
+    const fs::path program = std::string(module, length);
+    const fs::path from = program.parent_path();
     const fs::path folder =
-        fs::temp_directory_path() / ("qd-installer-" + std::to_string(GetCurrentProcessId()) + "-" +
+        fs::temp_directory_path() / ("qd-staged-" + std::to_string(GetCurrentProcessId()) + "-" +
                                      std::to_string(GetTickCount64()));
+    std::error_code ec;
     fs::create_directories(folder / "quorldata", ec);
+    const fs::path data = from / "quorldata" / "a_antipoison.uti";
     for (const auto& [source, target] :
-         {std::pair{self, folder / self.filename()},
-          std::pair{from / "quorldata" / "a_antipoison.uti",
-                    folder / "quorldata" / "a_antipoison.uti"},
-          std::pair{from / "quorldata" / "a_antipoison.uti", folder / qdtest::kShippedCopyName},
-          std::pair{from / qdtest::kHoldFileHelper, folder / qdtest::kHoldFileHelper}}) {
+         {std::pair{program, folder / program.filename()},
+          std::pair{data, folder / "quorldata" / "a_antipoison.uti"},
+          std::pair{data, folder / "shipped-a_antipoison.uti"},
+          std::pair{from / QD_STAGED_HELPER, folder / QD_STAGED_HELPER}}) {
         if (!ec)
             fs::copy_file(source, target, ec);
         if (ec) {
@@ -81,9 +93,9 @@ int RunStaged() {
     if (job.h)
         SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
-    const std::string program = (folder / self.filename()).string();
+    const std::string staged = (folder / program.filename()).string();
     std::string commandLine =
-        "\"" + program + "\"" + ArgumentsAfterProgramName() + " " + kStagedFlag;
+        "\"" + staged + "\"" + ArgumentsAfterProgramName() + " " + kStagedFlag;
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -95,7 +107,7 @@ int RunStaged() {
             SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     PROCESS_INFORMATION process{};
     DWORD exitCode = 1;
-    if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    if (CreateProcessA(staged.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        nullptr, &startup, &process)) {
         OwnedHandle processHandle{process.hProcess}, thread{process.hThread};
         if (job.h)
@@ -103,9 +115,9 @@ int RunStaged() {
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &exitCode);
     } else {
-        std::fprintf(stderr, "cannot start %s (%lu)\n", program.c_str(), GetLastError());
+        std::fprintf(stderr, "cannot start %s (%lu)\n", staged.c_str(), GetLastError());
     }
-    fs::remove_all(folder, ec);
+    RemoveTree(folder);
     return static_cast<int>(exitCode);
 }
 
