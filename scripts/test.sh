@@ -154,8 +154,12 @@ keep_pid=$!
 log=$work/ctest.log
 ctest_began=$SECONDS
 rc=0
+# A failed test runs once more: now and then a Wine process that has passed
+# its tests dies at exit inside the host's loader ("Inconsistency detected
+# by ld.so: dl-fini.c"), which ctest counts as a failure. A real failure
+# fails twice and still fails the run.
 setsid "${as_user[@]}" ctest --test-dir "$build" --output-on-failure -j1 \
-    --no-tests=error --output-log "$log" "$@" </dev/null &
+    --repeat until-pass:2 --no-tests=error --output-log "$log" "$@" </dev/null &
 ctest_pid=$!
 wait "$ctest_pid" || rc=$?
 ctest_pid=""
