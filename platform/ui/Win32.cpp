@@ -44,7 +44,7 @@ std::string WindowClassName(HWND hwnd) {
 }
 
 void RegisterWindowClassOnce(const char* name, WNDPROC proc, UINT style, HBRUSH background,
-                             HICON icon) {
+                             ClassIcons icons, int extraBytes) {
     static std::set<std::string> registered;
     if (registered.count(name))
         return;
@@ -55,7 +55,9 @@ void RegisterWindowClassOnce(const char* name, WNDPROC proc, UINT style, HBRUSH 
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = background;
-    wc.hIcon = icon;
+    wc.hIcon = icons.big;
+    wc.hIconSm = icons.small;
+    wc.cbWndExtra = extraBytes;
     wc.lpszClassName = name;
     if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         RaiseLastOSError(std::string("RegisterClassEx ") + name);

@@ -24,9 +24,13 @@ std::string WindowClassName(HWND hwnd);
 [[noreturn]] void RaiseLastOSError(const std::string& what);
 
 // Registers a window class of ours once (the one window procedure for all of
-// them is given per class).
+// them is given per class), with `extraBytes` bytes of its own per window.
+// The class icons are what its windows show unless given icons of their own.
+struct ClassIcons {
+    HICON big = nullptr, small = nullptr;
+};
 void RegisterWindowClassOnce(const char* name, WNDPROC proc, UINT style, HBRUSH background,
-                             HICON icon = nullptr);
+                             ClassIcons icons = {}, int extraBytes = 0);
 
 // Runs a piece of message handling; any failure it raises goes to the
 // application's error box. Nothing may unwind through a system callback.

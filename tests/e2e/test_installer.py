@@ -12,7 +12,7 @@ import unittest
 from harness import child, windows_path
 from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION, Started
 
-PROGRESS_CLASS = "msctls_progress32"
+PROGRESS_CLASS = "QuorlDezadurProgress"
 BUTTON_FACE = tuple(int(v) for v in
                     os.environ.get("QD_BUTTONFACE", "212 208 200").split())
 
