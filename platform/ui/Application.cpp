@@ -36,9 +36,20 @@ LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
-        LoadImageA(GetModuleHandleA(nullptr), "MAINICON", IMAGE_ICON, cx, cy, 0));
+        LoadImageA(GetModuleHandleA(nullptr), kMainIconName, IMAGE_ICON, cx, cy, 0));
     return icon ? icon : static_cast<HICON>(LoadImageA(nullptr, IDI_APPLICATION, IMAGE_ICON, 0, 0,
                                                         LR_DEFAULTSIZE | LR_SHARED));
+}
+
+// The program's icon, loaded once for the process: the class icon of the
+// application window and of the forms. A class icon costs nothing more when
+// the window is made; setting a window's icon afterwards has the system
+// redo its icon work for each size.
+const ClassIcons& MainIcons() {
+    static const ClassIcons icons{
+        LoadMainIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)),
+        LoadMainIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON))};
+    return icons;
 }
 
 } // namespace
@@ -58,7 +69,9 @@ TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
     RegisterStandardClasses();
     title_ = TitleFromExecutablePath(ExecutablePath());
-    RegisterWindowClassOnce(kAppClass, AppProc, 0, nullptr);
+    bigIcon_ = MainIcons().big;
+    smallIcon_ = MainIcons().small;
+    RegisterWindowClassOnce(kAppClass, AppProc, 0, nullptr, MainIcons());
     // A zero-size captioned popup: visible, it is the program's one taskbar
     // entry; the forms are owned by it and get none of their own.
     handle_ = CreateWindowExA(0, kAppClass, title_.c_str(),
@@ -66,10 +79,6 @@ TApplication::TApplication() : TComponent(nullptr) {
                               nullptr, nullptr, GetModuleHandleA(nullptr), this);
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for the application window");
-    bigIcon_ = LoadMainIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
-    smallIcon_ = LoadMainIcon(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
-    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 }
 
 TApplication::~TApplication() {

@@ -13,6 +13,9 @@ struct HWND__;
 struct HICON__;
 class TForm;
 
+// The program's icon resource.
+constexpr const char* kMainIconName = "MAINICON";
+
 class TApplication : public TComponent {
 public:
     QD_CLASS_NAME(TApplication)
@@ -21,7 +24,8 @@ public:
 
     void Initialize() {}
     // Creates a form into ref: the reference is set as soon as construction
-    // begins and cleared if it fails. The first form becomes the main form.
+    // begins and cleared if it fails. The first form becomes the main form;
+    // its window is made at once, any other form's when it is first shown.
     template <class T> void CreateForm(T*& ref);
     // Shows the main form and runs the loop until the program is to end.
     void Run();
@@ -41,6 +45,8 @@ public:
     const std::string& Title() const noexcept { return title_; }
     TForm* MainForm() const noexcept { return mainForm_; }
     HWND__* Handle() const noexcept { return handle_; }
+    // The icon resource kMainIconName: what the application window and
+    // every form without an icon of its own show.
     HICON__* BigIcon() const noexcept { return bigIcon_; }
     HICON__* SmallIcon() const noexcept { return smallIcon_; }
 
@@ -89,6 +95,10 @@ template <class T> void TApplication::CreateForm(T*& ref) {
     ref = form;
     try {
         form->LoadFromResource();
+        // The main form's window is made at once; any other form's when it
+        // is first shown.
+        if (!MainForm())
+            form->HandleNeeded();
     } catch (...) {
         ref = nullptr;
         delete form;

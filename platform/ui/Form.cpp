@@ -62,15 +62,13 @@ TForm::~TForm() {
         DestroyIcon(smallIcon_);
 }
 
-void TForm::LoadFromResource() {
-    ReadLayoutResource(*this);
-    CreateHandle();
-}
+void TForm::LoadFromResource() { ReadLayoutResource(*this); }
 
 void TForm::LoadFromText(std::string_view layoutName, std::string_view text) {
     ReadLayout(*this, layoutName, text);
-    CreateHandle();
 }
+
+void TForm::HandleNeeded() { CreateHandle(); }
 
 void TForm::Loaded() { ApplyDensity(); }
 
@@ -108,7 +106,11 @@ void TForm::ApplyDensity() {
 void TForm::CreateHandle() {
     if (handle_)
         return;
-    RegisterWindowClassOnce(kFormClass, FormProc, CS_DBLCLKS, nullptr);
+    // A form without an icon of its own shows the application's, the class
+    // icon; so does a form whose layout names the application's icon.
+    RegisterWindowClassOnce(kFormClass, FormProc, CS_DBLCLKS, nullptr,
+                            Application ? ClassIcons{Application->BigIcon(), Application->SmallIcon()}
+                                        : ClassIcons{});
     DWORD style = WS_CLIPCHILDREN;
     DWORD exStyle = WS_EX_CONTROLPARENT;
     switch (borderStyle_) {
@@ -152,7 +154,7 @@ void TForm::CreateHandle() {
     clientWidth_ = client.right;
     clientHeight_ = client.bottom;
 
-    if (!iconName_.empty()) {
+    if (!iconName_.empty() && (!Application || iconName_ != kMainIconName)) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
         bigIcon_ = static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
                                                  GetSystemMetrics(SM_CXICON),
@@ -160,12 +162,11 @@ void TForm::CreateHandle() {
         smallIcon_ = static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
                                                    GetSystemMetrics(SM_CXSMICON),
                                                    GetSystemMetrics(SM_CYSMICON), 0));
+        if (bigIcon_)
+            SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+        if (smallIcon_)
+            SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
     }
-    // A form without an icon of its own shows the application's.
-    HICON big = bigIcon_ ? bigIcon_ : (Application ? Application->BigIcon() : nullptr);
-    HICON small = smallIcon_ ? smallIcon_ : (Application ? Application->SmallIcon() : nullptr);
-    SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 
     for (TControl* c : Controls())
         if (auto* w = dynamic_cast<TWinControl*>(c))
@@ -174,6 +175,7 @@ void TForm::CreateHandle() {
 }
 
 void TForm::Show() {
+    HandleNeeded();
     visible_ = true;
     if (Application)
         Application->FormVisibilityChanged();
@@ -183,7 +185,8 @@ void TForm::Show() {
 
 void TForm::Hide() {
     visible_ = false;
-    ShowWindow(handle_, SW_HIDE);
+    if (handle_)
+        ShowWindow(handle_, SW_HIDE);
     if (Application)
         Application->FormVisibilityChanged();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Forms: top-level windows built entirely from their stored layout. A form is
 // created hidden, owned by the application's hidden window (so it has no
-// taskbar entry of its own), and then only shown and hidden.
+// taskbar entry of its own), and then only shown and hidden. Its system
+// window is made when first needed (shown, or asked for): a form that stays
+// hidden at start-up costs its window nothing until it is shown.
 //
 // Close rules: closing a form (close box, system menu, Alt+F4) hides it; the
 // main form instead asks the application to end. When a close by the user
@@ -21,11 +23,16 @@ public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
 
-    // Reads the layout resource named after the class, then creates the
-    // window and its controls, hidden.
+    // Reads the layout resource named after the class: every setting,
+    // control and component the layout stores (timers run from here on).
+    // The system window with its controls is made when it is first needed.
     void LoadFromResource();
     // The same from text, for forms whose layout is not a resource.
     void LoadFromText(std::string_view layoutName, std::string_view text);
+    // Makes the form's window and its controls' windows, hidden, unless they
+    // exist already. Show does it first; the application does it at once for
+    // the main form.
+    void HandleNeeded();
 
     void Show();          // visible, in front, active
     void Hide();          // invisible; everything in it stays alive

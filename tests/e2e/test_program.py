@@ -83,9 +83,10 @@ class MainWindow(Started):
         self.assertFalse(self.main["maximizebox"])
 
     def test_start_shows_only_main_window(self):
-        installer = self.windows("--caption", INSTALLER_CAPTION)
-        self.assertEqual(len(installer), 1, "the installer window exists once")
-        self.assertFalse(installer[0]["visible"], "the installer window starts hidden")
+        # The installer window is built at start-up, but its system window
+        # is made only when it is first shown.
+        self.assertEqual(self.windows("--caption", INSTALLER_CAPTION), [],
+                         "no installer window on the desktop before it is shown")
         captions = [w["text"] for w in self.windows("--visible") if w["rect"][2] > 0]
         self.assertEqual(captions, [MAIN_CAPTION], "visible windows with a size")
         def focused():
@@ -139,6 +140,8 @@ class MainWindow(Started):
         self.desktop.key("Return")
         installer = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
         self.assertTrue(installer["enabled"])
+        self.assertEqual(len(self.windows("--caption", INSTALLER_CAPTION)), 1,
+                         "the installer window exists once")
         self.assertEqual(self.windows("--class", BOX_CLASS, "--visible"), [])
         self.assertFalse(self.wait_window("--caption", MAIN_CAPTION)["visible"])
         self.assertTrue(self.program.running())

@@ -118,6 +118,16 @@ TEST_F(ControlsTest, ALabelSizesItselfToItsText) {
 TEST_F(ControlsTest, AProgressBarKeepsItsPositionWithinItsRange) {
     TProgressBar* bar = Form2->ProgressBar1;
     const std::pair<int, int> cases[] = {{40, 40}, {100, 100}, {150, 100}, {0, 0}, {-5, 0}};
+    // The installer window is not made until it is needed: the position
+    // lives in the object until then, and the window shows what was set.
+    ASSERT_FALSE(bar->HandleAllocated());
+    for (const auto& [set, expected] : cases) {
+        bar->SetPosition(set);
+        EXPECT_EQ(bar->Position(), expected) << "set before the window exists " << set;
+    }
+    bar->SetPosition(60);
+    Form2->HandleNeeded();
+    EXPECT_EQ(SendMessageA(bar->Handle(), PBM_GETPOS, 0, 0), 60);
     for (const auto& [set, expected] : cases) {
         bar->SetPosition(set);
         EXPECT_EQ(bar->Position(), expected) << "set " << set;

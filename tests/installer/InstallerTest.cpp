@@ -12,6 +12,7 @@
 #include "runtime/Format.h"
 #include "runtime/Paths.h"
 #include "runtime/SysError.h"
+#include "support/ShownIcon.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"
@@ -89,6 +90,10 @@ class InstallerTest : public ProgramFixture {
 // ------------------------------------------------------------------ layout
 
 TEST_F(InstallerTest, WindowIsCreatedHiddenWithTheStoredSettings) {
+    // Start-up builds the window from its layout; its system window is made
+    // when it is first needed, hidden.
+    EXPECT_FALSE(Form2->HandleAllocated());
+    Form2->HandleNeeded();
     HWND h = Form2->Handle();
     ASSERT_TRUE(h);
     EXPECT_FALSE(Form2->Visible());
@@ -106,8 +111,8 @@ TEST_F(InstallerTest, WindowIsCreatedHiddenWithTheStoredSettings) {
         EXPECT_EQ(style & bit, bit) << std::hex << bit;
     EXPECT_EQ(GetWindow(h, GW_OWNER), Application->Handle());
     // No icon of its own: the caption bar shows the application's.
-    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(h, WM_GETICON, ICON_SMALL, 0)),
-              Application->SmallIcon());
+    EXPECT_EQ(ShownIcon(h, ICON_SMALL), Application->SmallIcon());
+    EXPECT_EQ(ShownIcon(h, ICON_BIG), Application->BigIcon());
     EXPECT_EQ(ColorToRGB(Form2->Color()), GetSysColor(COLOR_BTNFACE));
     LOGFONTA font{};
     ASSERT_TRUE(GetObjectA(Form2->FormFont(), sizeof font, &font));

@@ -7,6 +7,7 @@
 #include "Unit2.h"
 #include "runtime/Exception.h"
 #include "support/BoxAnswer.h"
+#include "support/ShownIcon.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Image.h"
@@ -68,7 +69,10 @@ protected:
 TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
     EXPECT_EQ(app->MainForm(), Form1);
     ASSERT_NE(Form2, nullptr);
-    EXPECT_TRUE(Form2->HandleAllocated());
+    // The main window is made at once; the installer window, built from its
+    // layout all the same, gets its system window when first shown.
+    EXPECT_TRUE(Form1->HandleAllocated());
+    EXPECT_FALSE(Form2->HandleAllocated());
     EXPECT_FALSE(Form1->Visible());
     EXPECT_FALSE(Form2->Visible());
     HWND entry = static_cast<HWND>(app->Handle());
@@ -76,14 +80,23 @@ TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
 
     Form1->Show(); // what the loop does first
     EXPECT_TRUE(IsWindowVisible(Form1->Handle()));
-    EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
+    EXPECT_FALSE(Form2->HandleAllocated());
     EXPECT_TRUE(IsWindowVisible(entry));
-    // Both windows are owned by the entry's window, so they have none.
-    EXPECT_EQ(GetWindow(Form1->Handle(), GW_OWNER), entry);
-    EXPECT_EQ(GetWindow(Form2->Handle(), GW_OWNER), entry);
     char text[64] = {};
     GetWindowTextA(entry, text, sizeof text);
     EXPECT_EQ(std::string(text), app->Title());
+    // Both windows are owned by the entry's window, so they have none, and
+    // both show the program's icon, as the entry does.
+    Form2->Show();
+    EXPECT_TRUE(IsWindowVisible(Form2->Handle()));
+    for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form2)}) {
+        EXPECT_EQ(GetWindow(form->Handle(), GW_OWNER), entry) << form->Name();
+        EXPECT_EQ(qdtest::ShownIcon(form->Handle(), ICON_BIG), app->BigIcon()) << form->Name();
+        EXPECT_EQ(qdtest::ShownIcon(form->Handle(), ICON_SMALL), app->SmallIcon()) << form->Name();
+    }
+    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_BIG), app->BigIcon());
+    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_SMALL), app->SmallIcon());
+    EXPECT_NE(app->BigIcon(), LoadIconA(nullptr, IDI_APPLICATION)) << "the program's own icon";
 }
 
 TEST_F(MainWindow, IsLaidOutAsStored) {
@@ -118,8 +131,9 @@ TEST_F(MainWindow, IsLaidOutAsStored) {
         EXPECT_EQ(r.top, p.rect.top) << p.control->Name();
         EXPECT_EQ(r.right, p.rect.right) << p.control->Name();
         EXPECT_EQ(r.bottom, p.rect.bottom) << p.control->Name();
-        if (p.text)
+        if (p.text) {
             EXPECT_EQ(p.control->Text(), p.text);
+        }
     }
     EXPECT_EQ(Form1->Image1->Left(), 0);
     EXPECT_EQ(Form1->Image1->Top(), 392);
