@@ -3,24 +3,24 @@
 #include "runtime/Exception.h"
 #include "ui/Win32.h"
 
+#include <map>
+
 namespace {
 
-constexpr const char* kTimerClass = "QuorlDezadurTimer";
-constexpr UINT_PTR kTimerId = 1;
-// Its own property: kObjectProp is read as a TWinControl.
-constexpr const char* kTimerProp = "QuorlDezadur.Timer";
+// The running timers by their system timer. A tick comes as the thread's
+// WM_TIMER, which the loop dispatches to TickProc; a tick of a timer that has
+// been stopped or destroyed since finds nothing here and is dropped.
+std::map<UINT_PTR, TTimer*>& Running() {
+    static std::map<UINT_PTR, TTimer*> running;
+    return running;
+}
 
-LRESULT CALLBACK TimerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE)
-        SetPropA(hwnd, kTimerProp, reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-    auto* timer = static_cast<TTimer*>(GetPropA(hwnd, kTimerProp));
-    if (msg == WM_TIMER && wp == kTimerId && timer) {
-        Guarded([&] { timer->Timer(); });
-        return 0;
-    }
-    if (msg == WM_NCDESTROY)
-        RemovePropA(hwnd, kTimerProp);
-    return DefWindowProcA(hwnd, msg, wp, lp);
+void CALLBACK TickProc(HWND, UINT, UINT_PTR id, DWORD) {
+    const auto it = Running().find(id);
+    if (it == Running().end())
+        return;
+    TTimer* timer = it->second;
+    Guarded([&] { timer->Timer(); });
 }
 
 } // namespace
@@ -28,12 +28,11 @@ LRESULT CALLBACK TimerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
 
 TTimer::~TTimer() {
-    if (!window_)
-        return;
     // No tick may reach this object once it is gone.
-    KillTimer(window_, kTimerId);
-    RemovePropA(window_, kTimerProp);
-    DestroyWindow(window_);
+    if (id_) {
+        KillTimer(nullptr, static_cast<UINT_PTR>(id_));
+        Running().erase(static_cast<UINT_PTR>(id_));
+    }
 }
 
 void TTimer::SetEnabled(bool enabled) {
@@ -53,19 +52,18 @@ void TTimer::Timer() {
 
 // Setting the system timer again restarts the count from now.
 void TTimer::UpdateTimer() {
-    if (window_)
-        KillTimer(window_, kTimerId);
+    if (id_) {
+        KillTimer(nullptr, static_cast<UINT_PTR>(id_));
+        Running().erase(static_cast<UINT_PTR>(id_));
+        id_ = 0;
+    }
     if (!enabled_ || interval_ == 0)
         return;
-    if (!window_) {
-        RegisterWindowClassOnce(kTimerClass, TimerProc, 0, nullptr);
-        window_ = CreateWindowExA(0, kTimerClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleA(nullptr), this);
-        if (!window_)
-            RaiseLastOSError("CreateWindowEx for a timer");
-    }
-    if (!SetTimer(window_, kTimerId, interval_, nullptr))
+    const UINT_PTR id = SetTimer(nullptr, 0, interval_, TickProc);
+    if (!id)
         RaiseLastOSError("SetTimer");
+    Running()[id] = this;
+    id_ = id;
 }
 
 const PropertyTable& TTimer::ClassProperties() {

@@ -7,8 +7,6 @@
 
 #include "ui/Component.h"
 
-struct HWND__;
-
 class TTimer : public TComponent {
   public:
     QD_CLASS_NAME(TTimer)
@@ -32,7 +30,7 @@ class TTimer : public TComponent {
 
     bool enabled_ = true;
     unsigned interval_ = 1000;
-    // A message-only window of ours receives the ticks; it exists while the
-    // timer runs.
-    HWND__* window_ = nullptr;
+    // The system timer of the thread while the timer runs (0: none). Its
+    // ticks come with the thread's messages and need no window.
+    unsigned long long id_ = 0;
 };
