@@ -28,11 +28,15 @@ CreateParams TMemo::GetCreateParams() {
         p.style |= WS_VSCROLL;
     if (scrollBars_ == TScrollStyle::ssHorizontal || scrollBars_ == TScrollStyle::ssBoth)
         p.style |= WS_HSCROLL;
+    // The text goes in once the font is set (HandleCreated), so that the
+    // control lays its lines out once, not for the system font first.
+    p.text.clear();
     return p;
 }
 
 void TMemo::HandleCreated() {
     SendMessageA(handle_, EM_SETLIMITTEXT, 0, 0); // no length limit
+    SetWindowTextA(handle_, text_.c_str());
     // The text shows from its first line, the caret at the start.
     SendMessageA(handle_, EM_SETSEL, 0, 0);
     SendMessageA(handle_, EM_SCROLLCARET, 0, 0);
