@@ -177,9 +177,11 @@ void TForm::CreateHandle() {
 void TForm::Show() {
     HandleNeeded();
     visible_ = true;
+    // The window first, then the taskbar entry that a visible window brings:
+    // what the user is waiting for comes first.
+    ShowWindow(handle_, SW_SHOW);
     if (Application)
         Application->FormVisibilityChanged();
-    ShowWindow(handle_, SW_SHOW);
     BringToFront();
 }
 
@@ -299,9 +301,11 @@ void TForm::UpdateScrollBars() {
             rangeY_ = std::max(rangeY_, c->Top() + c->Height());
         }
     }
+    // Nothing to scroll and no bar to take away: leave the bars alone.
+    const bool bars = (GetWindowLongA(handle_, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) != 0;
     // Showing one bar narrows the client area and may call for the other,
     // so settle both before reading the client size for the last time.
-    for (int pass = 0; pass < 3; ++pass) {
+    for (int pass = 0; pass < 3 && (bars || rangeX_ > 0 || rangeY_ > 0); ++pass) {
         RECT r{};
         GetClientRect(handle_, &r);
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
