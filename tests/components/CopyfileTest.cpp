@@ -6,6 +6,7 @@
 #include "fileio/FileFixture.h"
 #include "runtime/FileIO.h"
 #include "support/BoxAnswer.h"
+#include "support/HeldByAnotherProcess.h"
 #include "ui/Layout.h"
 
 #include <gtest/gtest.h>
@@ -106,66 +107,6 @@ bool NobodyHolds(const std::string& path) {
     CloseHandle(h);
     return true;
 }
-
-// Another process that holds a file for reading and writing without sharing
-// it, until the object goes (a failing test included).
-class HeldByAnotherProcess {
-  public:
-    explicit HeldByAnotherProcess(const std::string& path) {
-        const std::string tag = std::to_string(GetCurrentProcessId()) + "-" +
-                                std::to_string(GetTickCount64()) + "-" +
-                                std::to_string(reinterpret_cast<std::uintptr_t>(this));
-        const std::string readyName = "qd-hold-ready-" + tag, quitName = "qd-hold-quit-" + tag;
-        ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
-        quit_ = CreateEventA(nullptr, TRUE, FALSE, quitName.c_str());
-        // Should this process die first, the job takes the helper with it.
-        job_ = CreateJobObjectA(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-        if (job_)
-            SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits,
-                                    sizeof limits);
-
-        char self[MAX_PATH];
-        const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
-        std::string helper(self, length);
-        helper = helper.substr(0, helper.find_last_of('\\') + 1) + "qd_hold_file.exe";
-        std::string commandLine =
-            "\"" + helper + "\" \"" + path + "\" " + readyName + " " + quitName;
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessA(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                            CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-            return;
-        process_ = process.hProcess;
-        CloseHandle(process.hThread);
-        if (job_)
-            AssignProcessToJobObject(job_, process_);
-        const HANDLE waitFor[] = {ready_, process_};
-        holding_ = WaitForMultipleObjects(2, waitFor, FALSE, 10000) == WAIT_OBJECT_0;
-    }
-    ~HeldByAnotherProcess() {
-        if (process_) {
-            SetEvent(quit_);
-            if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
-                TerminateProcess(process_, 1);
-            WaitForSingleObject(process_, 5000);
-            CloseHandle(process_);
-        }
-        for (HANDLE h : {ready_, quit_, job_})
-            if (h)
-                CloseHandle(h);
-    }
-    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
-    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
-
-    bool Holding() const { return holding_; }
-
-  private:
-    HANDLE ready_ = nullptr, quit_ = nullptr, job_ = nullptr, process_ = nullptr;
-    bool holding_ = false;
-};
 
 TEST_F(CopyFileTest, ANewComponentIsOwnedAsksAndHasNoOutcomeYet) {
     TComponent another(nullptr);

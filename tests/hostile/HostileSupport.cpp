@@ -225,9 +225,6 @@ std::string InstallSource() {
 std::string ShippedCopy() {
     return StagedFolder() + "shipped-a_antipoison.uti";
 }
-std::string HolderProgram() {
-    return StagedFolder() + "qd_hostile_holder.exe";
-}
 
 std::wstring Wide(const std::string& text) {
     const int length =
@@ -615,49 +612,6 @@ bool OpensAWritableDeviceOtherThanNull(const std::string& path) {
 }
 
 // ----------------------------------------------------------- other processes
-
-HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path, DWORD access, DWORD share) {
-    const std::string tag = std::to_string(GetCurrentProcessId()) + "-" +
-                            std::to_string(GetTickCount64()) + "-" +
-                            std::to_string(reinterpret_cast<std::uintptr_t>(this));
-    const std::string readyName = "qd-hostile-ready-" + tag, quitName = "qd-hostile-quit-" + tag;
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
-    quit_ = CreateEventA(nullptr, TRUE, FALSE, quitName.c_str());
-    // Should the test process die first, the job takes the helper with it.
-    job_ = CreateJobObjectA(nullptr, nullptr);
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job_)
-        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
-    const std::string helper = HolderProgram();
-    std::string commandLine = "\"" + helper + "\" \"" + path + "\" " + std::to_string(access) +
-                              " " + std::to_string(share) + " " + readyName + " " + quitName;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
-        return;
-    process_ = process.hProcess;
-    CloseHandle(process.hThread);
-    if (job_)
-        AssignProcessToJobObject(job_, process_);
-    const HANDLE waitFor[] = {ready_, process_};
-    holding_ = WaitForMultipleObjects(2, waitFor, FALSE, 10000) == WAIT_OBJECT_0;
-}
-
-HeldByAnotherProcess::~HeldByAnotherProcess() {
-    if (process_) {
-        SetEvent(quit_);
-        if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
-            TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 5000);
-        CloseHandle(process_);
-    }
-    for (HANDLE h : {ready_, quit_, job_})
-        if (h)
-            CloseHandle(h);
-}
 
 // -------------------------------------------------------------------- boxes
 

@@ -10,6 +10,7 @@
 // may change, shorten or delete the install source freely.
 
 #include "support/BoxAnswer.h"
+#include "support/HeldByAnotherProcess.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -37,8 +38,6 @@ std::string InstallSourceAsBuilt();
 std::string InstallSource();
 // The untouched copy of the shipped data file, beside the staged program.
 std::string ShippedCopy();
-// The helper program that holds a file (HostileHolder.cpp).
-std::string HolderProgram();
 
 // Converts a path in the system's code page to UTF-16 and back.
 std::wstring Wide(const std::string& text);
@@ -167,22 +166,6 @@ std::string OpenErrorText(const std::string& path, DWORD code);
 bool OpensAWritableDeviceOtherThanNull(const std::string& path);
 
 // ----------------------------------------------------------- other processes
-
-// Another process that holds a file open with the given access and sharing
-// (GENERIC_READ / GENERIC_WRITE, FILE_SHARE_*) until the object goes, a
-// failing test included.
-class HeldByAnotherProcess {
-  public:
-    HeldByAnotherProcess(const std::string& path, DWORD access, DWORD share);
-    ~HeldByAnotherProcess();
-    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
-    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
-    bool Holding() const { return holding_; }
-
-  private:
-    HANDLE ready_ = nullptr, quit_ = nullptr, job_ = nullptr, process_ = nullptr;
-    bool holding_ = false;
-};
 
 // -------------------------------------------------------------------- boxes
 

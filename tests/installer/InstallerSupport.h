@@ -6,6 +6,7 @@
 // thread; a second process that holds a file; and where the data file lies.
 
 #include "support/BoxAnswer.h"
+#include "support/HeldByAnotherProcess.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -25,7 +26,6 @@ namespace qdtest {
 // Beside the staged test program (see StagedMain.cpp): an untouched copy of
 // the shipped data file, and the helper that holds a file.
 inline constexpr const char* kShippedCopyName = "shipped-a_antipoison.uti";
-inline constexpr const char* kHoldFileHelper = "qd_hold_file.exe";
 
 // The running program's folder (with its trailing backslash) and file name.
 std::string ExecutableFolder();
@@ -69,22 +69,6 @@ class ErrorBoxAnswerer {
     std::mutex mutex_;
     std::vector<BoxSeen> seen_;
     std::thread watcher_;
-};
-
-// Another process that holds a file open for reading and writing, shared with
-// nobody, until the object goes (a failing test included).
-class HeldByAnotherProcess {
-  public:
-    explicit HeldByAnotherProcess(const std::string& path);
-    ~HeldByAnotherProcess();
-    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
-    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
-
-    bool Holding() const { return holding_; }
-
-  private:
-    HANDLE ready_ = nullptr, quit_ = nullptr, job_ = nullptr, process_ = nullptr;
-    bool holding_ = false;
 };
 
 // What a piece of code raised: the failure's class and message, if any.

@@ -1,17 +1,15 @@
 // Test programs of the install action read the data file from beside the
 // executable, and change, shorten, delete and hold it. So each run gets a
 // folder of its own: main() copies the test program, quorldata\a_antipoison.uti,
-// an untouched copy of it (shipped-a_antipoison.uti) and the area's
-// file-holding helper (QD_STAGED_HELPER, a compile definition) into a fresh
+// an untouched copy of it (shipped-a_antipoison.uti) and the file-holding
+// helper (qd_hold_file.exe, see HeldByAnotherProcess.h) into a fresh
 // temporary folder, runs that copy with the same arguments, hands back its
 // exit code and removes the folder. The copy knows itself by kStagedFlag.
 //
 // This main() takes the place of gtest_main's (the linker pulls an archive
 // member only for a symbol still missing).
 
-#ifndef QD_STAGED_HELPER
-#error "QD_STAGED_HELPER names the helper program staged beside the tests"
-#endif
+#include "support/HeldByAnotherProcess.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -75,7 +73,7 @@ int RunStaged() {
          {std::pair{program, folder / program.filename()},
           std::pair{data, folder / "quorldata" / "a_antipoison.uti"},
           std::pair{data, folder / "shipped-a_antipoison.uti"},
-          std::pair{from / QD_STAGED_HELPER, folder / QD_STAGED_HELPER}}) {
+          std::pair{from / qdtest::kHoldFileProgram, folder / qdtest::kHoldFileProgram}}) {
         if (!ec)
             fs::copy_file(source, target, ec);
         if (ec) {

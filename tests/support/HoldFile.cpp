@@ -1,7 +1,8 @@
-// A second process for the fault tests: opens an existing file with the given
-// access and sharing, signals that it holds it, and keeps it until told to go
-// (or a minute has passed, so it never outlives a broken test for long).
-//   qd_hostile_holder <path> <access> <share> <ready event> <quit event>
+// qd_hold_file: a second process for the tests that need a file held by
+// someone else. It opens an existing file with the given access and sharing,
+// signals that it holds it, and keeps it until told to go (or a minute has
+// passed, so it never outlives a broken test for long).
+//   qd_hold_file <path> <access> <share> <ready event> <quit event>
 // access and share are the CreateFile flags as decimal numbers.
 
 #include <windows.h>

@@ -1,0 +1,30 @@
+#pragma once
+// Another process (qd_hold_file, beside the test program) that holds a file
+// open with the given access and sharing until the object goes, a failing
+// test included. By default it reads and writes and shares with nobody.
+
+#include <windows.h>
+
+#include <string>
+
+namespace qdtest {
+
+inline constexpr const char* kHoldFileProgram = "qd_hold_file.exe";
+
+class HeldByAnotherProcess {
+  public:
+    explicit HeldByAnotherProcess(const std::string& path,
+                                  DWORD access = GENERIC_READ | GENERIC_WRITE, DWORD share = 0);
+    ~HeldByAnotherProcess();
+    HeldByAnotherProcess(const HeldByAnotherProcess&) = delete;
+    HeldByAnotherProcess& operator=(const HeldByAnotherProcess&) = delete;
+
+    // The helper opened the file and holds it now.
+    bool Holding() const { return holding_; }
+
+  private:
+    HANDLE ready_ = nullptr, quit_ = nullptr, job_ = nullptr, process_ = nullptr;
+    bool holding_ = false;
+};
+
+} // namespace qdtest
