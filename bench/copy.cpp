@@ -7,8 +7,11 @@
 //   execute   the copy component: TcopyFile with Forigin, Fdestination and
 //             Warning off, then Execute()
 //   copyfile  the system's CopyFileA(source, target, FALSE)
+//   loop<N>   nothing but a loop of ReadFile and WriteFile with N-byte blocks
+//             through one buffer (target created or emptied): what the
+//             block size alone costs under Wine, e.g. loop65536
 //
-//   qd_bench_copy <install|execute|copyfile> <source> <target>
+//   qd_bench_copy <install|execute|copyfile|loop<N>> <source> <target>
 //
 // The time runs from just before the first file is opened to just after the
 // last one is closed. Prints: copy <means> <seconds> <bytes of the target>.
@@ -22,6 +25,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -63,6 +67,24 @@ bool Execute(const std::string& source, const std::string& target) {
     return copy.ErrorCode == 0;
 }
 
+bool Loop(const char* source, const char* target, DWORD block) {
+    HANDLE from = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    HANDLE to = CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    bool ok = from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE;
+    std::string buffer(block, '\0');
+    DWORD got = 0, put = 0;
+    while (ok && ReadFile(from, buffer.data(), block, &got, nullptr) && got > 0)
+        ok = WriteFile(to, buffer.data(), got, &put, nullptr) && put == got;
+    if (from != INVALID_HANDLE_VALUE)
+        CloseHandle(from);
+    if (to != INVALID_HANDLE_VALUE)
+        CloseHandle(to);
+    if (!ok)
+        std::fprintf(stderr, "qd_bench_copy: the loop failed (error %lu)\n", GetLastError());
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -71,7 +93,10 @@ int main(int argc, char** argv) {
     const std::string means = argv[1];
     const char* source = argv[2];
     const char* target = argv[3];
-    if (means != "install" && means != "execute" && means != "copyfile")
+    const unsigned long block =
+        means.rfind("loop", 0) == 0 ? std::strtoul(means.c_str() + 4, nullptr, 10) : 0;
+    if (means != "install" && means != "execute" && means != "copyfile" &&
+        (block == 0 || block > (1u << 24)))
         return 2;
     bool ok = true;
     double elapsed = 0;
@@ -81,6 +106,8 @@ int main(int argc, char** argv) {
             Install(source, target);
         else if (means == "execute")
             ok = Execute(source, target);
+        else if (block != 0)
+            ok = Loop(source, target, static_cast<DWORD>(block));
         else if (!CopyFileA(source, target, FALSE)) {
             std::fprintf(stderr, "qd_bench_copy: CopyFileA failed (error %lu)\n", GetLastError());
             ok = false;

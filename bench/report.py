@@ -451,10 +451,12 @@ def main():
     w("- Start-up, visible (ms), bare program: %s" % ", ".join("%.1f" % v for v in bare_visible))
     w("- Start-up, visible (ms), program: %s" % ", ".join("%.1f" % v for v in prog_visible))
     for cache in caches:
-        for means in ("copyfile", "install", "execute", "cp"):
+        loops = sorted((m for c, m in copies if c == cache and m.startswith("loop")),
+                       key=lambda m: int(m[4:]))
+        for means in ["copyfile", "install", "execute", "cp"] + loops:
             xs = copies.get((cache, means), [])
-            w("- Copy, %s, %s (s): %s" % (CACHES[cache], MEANS[means],
-                                          ", ".join("%.3f" % x for x in xs)))
+            label = MEANS.get(means) or "ReadFile/WriteFile loop, %s-byte blocks" % means[4:]
+            w("- Copy, %s, %s (s): %s" % (CACHES[cache], label, ", ".join("%.3f" % x for x in xs)))
     for (name, window), ms_ in sorted(memory.items()):
         w("- Memory, %s, %s window (private / working set, MiB): %s" % (
             name, window, ", ".join("%.2f / %.2f" % (m["private"] / MIB, m["ws"] / MIB) for m in ms_)))
@@ -476,26 +478,33 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
             "Beyond that the program makes %d more wineserver requests than the "
             "bare program before its window shows (%d against %d), each a round "
             "trip to another process that waits for a CPU on a busy machine. They "
-            "come from what start-up must do before the main window may show: "
-            "create the installer window with its controls, the main window's "
-            "controls, the taskbar owner window and the timer's window (%d "
-            "windows created against %d), and load the common-controls library "
-            "for the progress bar, which registers its window classes (%d "
-            "against %d). %d of the extra requests are display-settings checks "
-            "that Wine makes itself on nearly every window and DPI operation "
-            "(%d checks against %d); reading the objects' window property "
-            "accounts for %d."
+            "come from what must be there before the main window shows: the "
+            "taskbar owner window, the main window with its three controls "
+            "(%d windows created against %d), the window classes of the program "
+            "and of the system controls it uses (%d against %d), the form's "
+            "font and the two layouts. %d of the extra requests are "
+            "display-settings checks that Wine makes itself on nearly every "
+            "window and DPI operation (%d checks against %d); reading the "
+            "objects' window property accounts for %d. "
             % (extra, p["requests"], b["requests"], p["windows"], b["windows"], p["classes"],
                b["classes"], 3 * (p["display_checks"] - b["display_checks"]),
                p["display_checks"], b["display_checks"], p["property_reads"] - b["property_reads"]))
-    text += (" The order is fixed by the program's behaviour: both windows are "
-             "created, with everything in them, before the main window is shown, "
-             "and the tests check that the hidden installer window exists at "
-             "start. Creating it later, or drawing the progress bar without the "
-             "common controls, would change what the program is, not how fast it "
-             "does it, so the start-up ratio (%.2f x) stays above its target of "
-             "%.2f x." % (startup_ratio, STARTUP_MAX) if startup_ratio > STARTUP_MAX else
-             " The start-up ratio (%.2f x) is within its target." % startup_ratio)
+    text += ("Taken off that path, each measured with phase timestamps in the "
+             "program and then with this script: the common-controls library "
+             "(the progress bar is a window class of the program's own that "
+             "speaks the same messages); the installer window's system windows, "
+             "which are made when the window is first shown (its layout, "
+             "controls, components and running timer exist from the start, as "
+             "the GUI library does it for every form but the main one); setting "
+             "each window's icon after it was made (the icon is the window "
+             "classes' now); the timer's own window (a thread timer); the memo "
+             "laying out its text twice; and six scroll-bar calls of a form "
+             "without scroll bars. The taskbar entry now shows right after the "
+             "main window instead of right before it. ")
+    text += ("The start-up ratio (%.2f x) stays above its target of %.2f x."
+             % (startup_ratio, STARTUP_MAX) if startup_ratio > STARTUP_MAX else
+             "The start-up ratio (%.2f x) is within its target of %.2f x."
+             % (startup_ratio, STARTUP_MAX))
     w(text)
     w("")
 
@@ -564,6 +573,27 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
             ratios.append("%s, %s, %.3f" % (MEANS[subject], CACHES[cache],
                                             copy_ratio(cache, subject, "copyfile")))
     text += "Measured against CopyFileA: " + "; ".join(ratios) + "."
+    short = [(subject, target) for subject, target in (("install", INSTALL_MIN), ("execute", EXECUTE_MIN))
+             if "replace" in caches and copy_ratio("replace", subject, "copyfile") < target]
+    loop = {bs: copies.get(("replace", "loop%d" % bs)) for bs in (65536, 61440, 64000)}
+    if all(loop.values()):
+        text += (" A loop of nothing but ReadFile and WriteFile onto an existing "
+                 "target, in the same rounds, ran with 61440-byte blocks at %.3f "
+                 "and with 64000-byte blocks at %.3f of its speed with 65536-byte "
+                 "blocks (medians over %d copies each): what the block size alone "
+                 "does under Wine in this run."
+                 % (median(loop[65536]) / median(loop[61440]),
+                    median(loop[65536]) / median(loop[64000]), len(loop[61440])))
+    if short:
+        text += (" Onto an existing target, %s %s below %s target%s. There every "
+                 "copy pays the same close, so what differs is the block size, "
+                 "which the program's behaviour fixes, and the machine's noise in "
+                 "writing a whole 1 GiB file back, which the spreads above show."
+                 % (" and ".join("%s (%.3f)" % (MEANS[subj], copy_ratio("replace", subj, "copyfile"))
+                                 for subj, _ in short),
+                    "is" if len(short) == 1 else "are",
+                    "its" if len(short) == 1 else "their",
+                    "" if len(short) == 1 else "s"))
     w(text)
     w("")
 
@@ -576,19 +606,16 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
         if pm and bm:
             def diff(name):
                 return (pm.get(name, (0, 0))[0] - bm.get(name, (0, 0))[0]) * KIB
-            comctl = diff("comctl32.dll")
             exe = diff("QuorlDezadur.exe")
             anon = diff("[anonymous]")
             heap = diff("[heap]")
-            text += ("By mapping (main window): the common-controls library that "
-                     "the progress bar needs, %s resident; anonymous memory, up by "
-                     "%s, which includes what that library allocates as it loads; "
-                     "the C heap of Wine's Unix side, %s; the "
-                     "program's image, %s, mapped from its file: its sections "
-                     "are page-aligned in the .exe, so Wine maps them instead "
-                     "of copying them into private memory, and of the %s "
-                     "picture only the pages that are read become resident. "
-                     % (mib(comctl), mib(anon), mib(heap), mib(exe), mib(sizes.get("picture", 0))))
+            text += ("By mapping (main window): anonymous memory, up by %s; the C "
+                     "heap of Wine's Unix side, %s; the program's image, %s, "
+                     "mapped from its file: its sections are page-aligned in the "
+                     ".exe, so Wine maps them instead of copying them into "
+                     "private memory, and of the %s picture only the pages that "
+                     "are read become resident. "
+                     % (mib(anon), mib(heap), mib(exe), mib(sizes.get("picture", 0))))
         text += ("With the installer window shown, the larger installer window "
                  "(703 x 689 pixels outside) draws into a surface of its own: the "
                  "shared memory of the drawing surfaces is %s then, against %s "

@@ -24,7 +24,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-bench}
 startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-51}
 memory_rounds=${QD_BENCH_MEMORY_ROUNDS:-7}
-copy_rounds=${QD_BENCH_COPY_ROUNDS:-7}
+copy_rounds=${QD_BENCH_COPY_ROUNDS:-11}
 copy_mib=${QD_BENCH_COPY_MIB:-1024}
 began=$SECONDS
 
@@ -286,6 +286,15 @@ for round in $(seq 1 "$copy_rounds"); do copy_round warm "$round"; done
 # The same, warm, onto a target that exists already (64 KiB of other data),
 # which each copy empties and replaces.
 for round in $(seq 1 "$copy_rounds"); do copy_round replace "$round"; done
+
+# The same, onto an existing target, by nothing but a loop of ReadFile and
+# WriteFile with the block sizes of CopyFileA under Wine, of the Install copy
+# and of Execute: what the block size alone costs under Wine.
+loop_round() { # round
+    local sizes=(65536 61440 64000) i
+    for i in 0 1 2; do copy_once replace "loop${sizes[$(((i + $1 - 1) % 3))]}" "$1"; done
+}
+for round in $(seq 1 "$copy_rounds"); do loop_round "$round"; done
 
 # The same copy by the machine's own dd with the block sizes of CopyFileA
 # under Wine, of the Install copy and of Execute: what the block size alone
