@@ -8,7 +8,7 @@
 namespace {
 
 // The bar is a window class of ours that speaks the system progress bar's
-// messages, so that the common-controls library (its load is a good part of
+// messages, so that the common-controls library (loading it took much of
 // the program's start-up) is not needed. It draws the classic look: blocks
 // of the selection colour with gaps between (one bar with PBS_SMOOTH) on
 // the button face, in a thin sunken edge.
