@@ -211,12 +211,31 @@ end
     delete form;
 }
 
+// The system's message box (the error box) of this thread is open.
+bool SystemBoxOpen() {
+    bool open = false;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM found) -> BOOL {
+            char name[16] = {};
+            GetClassNameA(window, name, sizeof name);
+            if (std::string(name) != "#32770" || !IsWindowVisible(window))
+                return TRUE;
+            *reinterpret_cast<bool*>(found) = true;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&open));
+    return open;
+}
+
 TEST_F(ControlsTest, AFailingTickGoesToTheErrorBoxAndTheTimerGoesOn) {
     TTimer timer(nullptr);
-    int ticks = 0;
+    int ticks = 0, ticksWhileTheBoxIsOpen = 0;
     timer.OnTimer = [&](TComponent*) {
         if (++ticks == 1)
             throw Exception("The tick failed");
+        if (SystemBoxOpen())
+            ++ticksWhileTheBoxIsOpen;
     };
     ErrorBoxAnswerer errors;
     timer.SetInterval(30);
@@ -226,6 +245,9 @@ TEST_F(ControlsTest, AFailingTickGoesToTheErrorBoxAndTheTimerGoesOn) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "The tick failed.");
     EXPECT_EQ(shown[0].caption, Application->Title());
+    // The box's own loop goes on handling the timer (the box stays open for
+    // at least 60 ms, two intervals).
+    EXPECT_GE(ticksWhileTheBoxIsOpen, 1);
 }
 
 // ------------------------------------------------------------ TSaveDialog
