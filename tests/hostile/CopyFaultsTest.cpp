@@ -68,7 +68,7 @@ class HostileCopyFaults : public ::testing::Test {
         watched.insert(watched.end(), alsoWatch.begin(), alsoWatch.end());
         const Snapshot before = TakeSnapshot(watched);
         Result r;
-        ActThenPress answer("&Yes", std::move(whileAsked));
+        BoxAnswerer answer(BoxReply::Button, "&Yes", std::move(whileAsked));
         try {
             copy->Execute();
         } catch (const Exception& e) {

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <cstdlib>
 #include <sstream>
@@ -609,115 +608,6 @@ bool OpensAWritableDeviceOtherThanNull(const std::string& path) {
     const DWORD type = GetFileType(h);
     CloseHandle(h);
     return type == FILE_TYPE_CHAR && _stricmp(ExpandFileName(path).c_str(), "\\\\.\\NUL") != 0;
-}
-
-// ----------------------------------------------------------- other processes
-
-// -------------------------------------------------------------------- boxes
-
-ActThenPress::ActThenPress(std::string button, std::function<void()> act)
-    : threadId_(GetCurrentThreadId()), button_(std::move(button)), act_(std::move(act)) {
-    watcher_ = std::thread([this] {
-        using namespace std::chrono_literals;
-        HWND answered = nullptr;
-        auto answeredAt = std::chrono::steady_clock::now();
-        bool acted = false, retried = false;
-        while (!stop_) {
-            std::this_thread::sleep_for(5ms);
-            const HWND box = FindOpenBox(threadId_);
-            if (!box)
-                continue;
-            if (box == answered) {
-                // A press that did not close the box: close it, so the test
-                // goes on and fails on what it saw.
-                if (!retried && std::chrono::steady_clock::now() - answeredAt > 3s) {
-                    {
-                        std::lock_guard<std::mutex> lock(mutex_);
-                        seen_.back().replyIgnored = true;
-                    }
-                    CloseBox(box);
-                    retried = true;
-                }
-                continue;
-            }
-            std::this_thread::sleep_for(50ms); // let it finish showing
-            BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                seen_.push_back(std::move(seen));
-            }
-            if (!acted && act_) {
-                act_();
-                acted = true;
-            }
-            if (!PressBoxButton(box, button_))
-                CloseBox(box);
-            answered = box;
-            answeredAt = std::chrono::steady_clock::now();
-            retried = false;
-        }
-    });
-}
-
-ActThenPress::~ActThenPress() {
-    Finish();
-}
-
-std::vector<BoxSeen> ActThenPress::Finish() {
-    stop_ = true;
-    if (watcher_.joinable())
-        watcher_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
-}
-
-namespace {
-
-BOOL CALLBACK FindSystemBox(HWND window, LPARAM found) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (IsWindowVisible(window) && std::string(name) == "#32770") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
-ErrorBoxWatch::ErrorBoxWatch() : threadId_(GetCurrentThreadId()) {
-    watcher_ = std::thread([this] {
-        using namespace std::chrono_literals;
-        HWND answered = nullptr;
-        while (!stop_) {
-            std::this_thread::sleep_for(10ms);
-            HWND box = nullptr;
-            EnumThreadWindows(threadId_, FindSystemBox, reinterpret_cast<LPARAM>(&box));
-            if (!box || box == answered)
-                continue;
-            std::this_thread::sleep_for(50ms);
-            BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                seen_.push_back(std::move(seen));
-            }
-            if (!PressBoxButton(box, "OK"))
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
-            answered = box;
-        }
-    });
-}
-
-ErrorBoxWatch::~ErrorBoxWatch() {
-    Finish();
-}
-
-std::vector<BoxSeen> ErrorBoxWatch::Finish() {
-    stop_ = true;
-    if (watcher_.joinable())
-        watcher_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
 }
 
 // ---------------------------------------------------------------- reporting

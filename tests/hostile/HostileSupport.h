@@ -15,14 +15,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace qdtest {
@@ -164,51 +161,6 @@ std::string OpenErrorText(const std::string& path, DWORD code);
 // device: such a device (a serial port, say) is real hardware the tests will
 // not write to.
 bool OpensAWritableDeviceOtherThanNull(const std::string& path);
-
-// ----------------------------------------------------------- other processes
-
-// -------------------------------------------------------------------- boxes
-
-// Answers the first box the creating thread opens: runs `act` on the
-// watcher's thread while the box is open, then presses the button. Later
-// boxes are pressed the same way without acting again. A box that a press
-// does not close within a few seconds is closed by its close box (and its
-// BoxSeen says so).
-class ActThenPress {
-  public:
-    ActThenPress(std::string button, std::function<void()> act);
-    ~ActThenPress();
-    ActThenPress(const ActThenPress&) = delete;
-    ActThenPress& operator=(const ActThenPress&) = delete;
-    std::vector<BoxSeen> Finish();
-
-  private:
-    const DWORD threadId_;
-    const std::string button_;
-    std::function<void()> act_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<BoxSeen> seen_;
-    std::thread watcher_;
-};
-
-// The system's message box (the application's error box) of the creating
-// thread, answered with OK; what it showed is kept.
-class ErrorBoxWatch {
-  public:
-    ErrorBoxWatch();
-    ~ErrorBoxWatch();
-    ErrorBoxWatch(const ErrorBoxWatch&) = delete;
-    ErrorBoxWatch& operator=(const ErrorBoxWatch&) = delete;
-    std::vector<BoxSeen> Finish();
-
-  private:
-    const DWORD threadId_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<BoxSeen> seen_;
-    std::thread watcher_;
-};
 
 // ---------------------------------------------------------------- reporting
 

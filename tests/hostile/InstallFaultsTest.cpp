@@ -63,7 +63,7 @@ class HostileInstallFaults : public ::testing::Test {
         auto watched = PlacesToWatch(tree.places().tree);
         watched.insert(watched.end(), alsoWatch.begin(), alsoWatch.end());
         const Snapshot before = TakeSnapshot(watched);
-        ActThenPress answer("OK", std::move(whileAsked));
+        BoxAnswerer answer(BoxReply::Button, "OK", std::move(whileAsked));
         Outcome o;
         o.raised = ProgramUnderTest::Install(target);
         o.boxes = answer.Finish();
@@ -320,7 +320,7 @@ TEST_F(HostileInstallFaults, ARealClickShowsTheFailureInTheErrorBoxAsTyped) {
         SCOPED_TRACE(what);
         Form2->Edit1->SetText(target);
         BoxAnswerer confirm(BoxReply::Button, "OK");
-        ErrorBoxWatch errors;
+        ErrorBoxAnswerer errors;
         SendMessageA(Form2->Button1->Handle(), BM_CLICK, 0, 0);
         const auto prompts = confirm.Finish();
         const auto shown = errors.Finish();

@@ -73,7 +73,7 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
     // Where the box lies while it is open: a prompt must fit on the screen.
     RECT boxRect{};
     const DWORD thread = GetCurrentThreadId();
-    ActThenPress answer("OK", [&] { GetWindowRect(FindOpenBox(thread), &boxRect); });
+    BoxAnswerer answer(BoxReply::Button, "OK", [&] { GetWindowRect(FindOpenBox(thread), &boxRect); });
     const auto began = std::chrono::steady_clock::now();
     const Raised raised = ProgramUnderTest::Install(typed);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -211,30 +211,13 @@ end
     delete form;
 }
 
-// The system's message box (the error box) of this thread is open.
-bool SystemBoxOpen() {
-    bool open = false;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM found) -> BOOL {
-            char name[16] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (std::string(name) != "#32770" || !IsWindowVisible(window))
-                return TRUE;
-            *reinterpret_cast<bool*>(found) = true;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&open));
-    return open;
-}
-
 TEST_F(ControlsTest, AFailingTickGoesToTheErrorBoxAndTheTimerGoesOn) {
     TTimer timer(nullptr);
     int ticks = 0, ticksWhileTheBoxIsOpen = 0;
     timer.OnTimer = [&](TComponent*) {
         if (++ticks == 1)
             throw Exception("The tick failed");
-        if (SystemBoxOpen())
+        if (FindOpenSystemBox(GetCurrentThreadId()))
             ++ticksWhileTheBoxIsOpen;
     };
     ErrorBoxAnswerer errors;

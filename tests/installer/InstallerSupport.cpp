@@ -7,7 +7,6 @@
 #include "runtime/Paths.h"
 #include "ui/Application.h"
 
-#include <chrono>
 
 namespace qdtest {
 
@@ -55,56 +54,6 @@ void ProgramFixture::TearDown() {
     app_.reset();
     Form1 = nullptr;
     Form2 = nullptr;
-}
-
-namespace {
-
-BOOL CALLBACK FindSystemBox(HWND window, LPARAM found) {
-    char name[16] = {};
-    GetClassNameA(window, name, sizeof name);
-    if (IsWindowVisible(window) && std::string(name) == "#32770") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-} // namespace
-
-ErrorBoxAnswerer::ErrorBoxAnswerer()
-    : threadId_(GetCurrentThreadId()), watcher_([this] { Watch(); }) {}
-
-ErrorBoxAnswerer::~ErrorBoxAnswerer() {
-    Finish();
-}
-
-std::vector<BoxSeen> ErrorBoxAnswerer::Finish() {
-    stop_ = true;
-    if (watcher_.joinable())
-        watcher_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
-}
-
-void ErrorBoxAnswerer::Watch() {
-    using namespace std::chrono_literals;
-    HWND answered = nullptr;
-    while (!stop_) {
-        std::this_thread::sleep_for(10ms);
-        HWND box = nullptr;
-        EnumThreadWindows(threadId_, FindSystemBox, reinterpret_cast<LPARAM>(&box));
-        if (!box || box == answered)
-            continue;
-        std::this_thread::sleep_for(50ms); // let it finish showing
-        BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            seen_.push_back(std::move(seen));
-        }
-        if (!PressBoxButton(box, "OK"))
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
-        answered = box;
-    }
 }
 
 Raised RaisedBy(const std::function<void()>& action) {

@@ -2,8 +2,8 @@
 // What the installer-window and control tests share: the program's
 // application object and both windows, created as start-up creates them;
 // a message pump with a time limit that runs messages the program's way; the
-// application's error box (the system's message box) answered from another
-// thread; a second process that holds a file; and where the data file lies.
+// box answerers and the file holder of tests/support; and where the data file
+// lies.
 
 #include "support/BoxAnswer.h"
 #include "support/HeldByAnotherProcess.h"
@@ -11,12 +11,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class TApplication;
@@ -48,27 +45,6 @@ class ProgramFixture : public ::testing::Test {
 
   private:
     std::unique_ptr<TApplication> app_;
-};
-
-// Watches the thread that creates it for the system's message boxes (the
-// application's error box) and presses their OK, recording what they showed.
-class ErrorBoxAnswerer {
-  public:
-    ErrorBoxAnswerer();
-    ~ErrorBoxAnswerer();
-    ErrorBoxAnswerer(const ErrorBoxAnswerer&) = delete;
-    ErrorBoxAnswerer& operator=(const ErrorBoxAnswerer&) = delete;
-
-    std::vector<BoxSeen> Finish();
-
-  private:
-    void Watch();
-
-    const DWORD threadId_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<BoxSeen> seen_;
-    std::thread watcher_;
 };
 
 // What a piece of code raised: the failure's class and message, if any.

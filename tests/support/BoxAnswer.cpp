@@ -42,11 +42,25 @@ BOOL CALLBACK FindBoxProc(HWND window, LPARAM found) {
     return TRUE;
 }
 
+BOOL CALLBACK FindSystemBoxProc(HWND window, LPARAM found) {
+    if (IsWindowVisible(window) && ClassOf(window) == "#32770") {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 HWND FindOpenBox(DWORD threadId) {
     HWND found = nullptr;
     EnumThreadWindows(threadId, FindBoxProc, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+HWND FindOpenSystemBox(DWORD threadId) {
+    HWND found = nullptr;
+    EnumThreadWindows(threadId, FindSystemBoxProc, reinterpret_cast<LPARAM>(&found));
     return found;
 }
 
@@ -120,9 +134,10 @@ void CloseBox(HWND box) {
     PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
-BoxAnswerer::BoxAnswerer(BoxReply reply, std::string buttonCaption)
+BoxAnswerer::BoxAnswerer(BoxReply reply, std::string buttonCaption,
+                         std::function<void()> whileFirstOpen)
     : threadId_(GetCurrentThreadId()), reply_(reply), buttonCaption_(std::move(buttonCaption)),
-      watcher_([this] { Watch(); }) {}
+      whileFirstOpen_(std::move(whileFirstOpen)), watcher_([this] { Watch(); }) {}
 
 BoxAnswerer::~BoxAnswerer() {
     Finish();
@@ -165,6 +180,10 @@ void BoxAnswerer::Watch() {
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(std::move(seen));
         }
+        if (whileFirstOpen_) {
+            whileFirstOpen_();
+            whileFirstOpen_ = nullptr;
+        }
         switch (reply_) {
         case BoxReply::Button:
             if (!PressBoxButton(box, buttonCaption_))
@@ -183,6 +202,41 @@ void BoxAnswerer::Watch() {
         answered = box;
         answeredAt = std::chrono::steady_clock::now();
         retried = false;
+    }
+}
+
+ErrorBoxAnswerer::ErrorBoxAnswerer()
+    : threadId_(GetCurrentThreadId()), watcher_([this] { Watch(); }) {}
+
+ErrorBoxAnswerer::~ErrorBoxAnswerer() {
+    Finish();
+}
+
+std::vector<BoxSeen> ErrorBoxAnswerer::Finish() {
+    stop_ = true;
+    if (watcher_.joinable())
+        watcher_.join();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+}
+
+void ErrorBoxAnswerer::Watch() {
+    using namespace std::chrono_literals;
+    HWND answered = nullptr;
+    while (!stop_) {
+        std::this_thread::sleep_for(10ms);
+        const HWND box = FindOpenSystemBox(threadId_);
+        if (!box || box == answered)
+            continue;
+        std::this_thread::sleep_for(50ms); // let it finish showing
+        BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            seen_.push_back(std::move(seen));
+        }
+        if (!PressBoxButton(box, "OK"))
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        answered = box;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,9 @@ namespace qdtest {
 // The visible box of ours (window class kBoxWindowClass) that belongs to the
 // thread, or null.
 HWND FindOpenBox(DWORD threadId);
+// The visible system message box (the application's error box) that belongs
+// to the thread, or null.
+HWND FindOpenSystemBox(DWORD threadId);
 // A window's text (for a box, its caption).
 std::string TextOf(HWND window);
 // The texts of the box's child windows that are not buttons, in child order,
@@ -52,10 +56,15 @@ struct BoxSeen {
 
 // Watches the thread that creates it, from a thread of its own, and answers
 // every box that thread opens with the same reply (so that a box nobody
-// expected cannot hang the test). Finish(), or the destructor, stops it.
+// expected cannot hang the test). `whileFirstOpen`, if given, runs on the
+// watcher's thread while the first box is open, just before it is answered
+// (to change the world behind a box). A reply that does not close the box
+// within a few seconds is followed by its close box (and its BoxSeen says
+// so). Finish(), or the destructor, stops it.
 class BoxAnswerer {
   public:
-    explicit BoxAnswerer(BoxReply reply, std::string buttonCaption = {});
+    explicit BoxAnswerer(BoxReply reply, std::string buttonCaption = {},
+                         std::function<void()> whileFirstOpen = {});
     ~BoxAnswerer();
     BoxAnswerer(const BoxAnswerer&) = delete;
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
@@ -69,6 +78,29 @@ class BoxAnswerer {
     const DWORD threadId_;
     const BoxReply reply_;
     const std::string buttonCaption_;
+    std::function<void()> whileFirstOpen_;
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<BoxSeen> seen_;
+    std::thread watcher_;
+};
+
+// Watches the thread that creates it for the system's message boxes (the
+// application's error box) and presses their OK, recording what they showed.
+class ErrorBoxAnswerer {
+  public:
+    ErrorBoxAnswerer();
+    ~ErrorBoxAnswerer();
+    ErrorBoxAnswerer(const ErrorBoxAnswerer&) = delete;
+    ErrorBoxAnswerer& operator=(const ErrorBoxAnswerer&) = delete;
+
+    // Stops watching and returns what the boxes showed before they were answered.
+    std::vector<BoxSeen> Finish();
+
+  private:
+    void Watch();
+
+    const DWORD threadId_;
     std::atomic<bool> stop_{false};
     std::mutex mutex_;
     std::vector<BoxSeen> seen_;
