@@ -98,16 +98,6 @@ class CopyFileTest : public ::testing::Test {
     BlockTransferObserver previous_;
 };
 
-// Nobody holds a handle to the file any more: it opens without sharing.
-bool NobodyHolds(const std::string& path) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
-
 TEST_F(CopyFileTest, ANewComponentIsOwnedAsksAndHasNoOutcomeYet) {
     TComponent another(nullptr);
     auto* fresh = new TcopyFile(&another);

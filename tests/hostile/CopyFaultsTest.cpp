@@ -32,21 +32,6 @@ struct Result {
     }
 };
 
-bool NobodyHolds(const std::string& path) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
-
-std::wstring Key(const std::string& path) {
-    std::wstring w = Wide(path);
-    CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
-    return w;
-}
-
 class HostileCopyFaults : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -131,7 +116,7 @@ TEST_F(HostileCopyFaults, ADriveThatFillsUpRecordsTheFailedWritesAndGoesOn) {
         << "the partial destination is not the origin's beginning";
     EXPECT_TRUE(ReadBytes(origin) == bytes) << "the origin changed";
     EXPECT_TRUE(NobodyHolds(origin) && NobodyHolds(copy->Fdestination)) << "a file is still open";
-    EXPECT_EQ(r.changes.added, std::vector<std::wstring>{Key(copy->Fdestination)})
+    EXPECT_EQ(r.changes.added, std::vector<std::wstring>{SnapshotKey(copy->Fdestination)})
         << r.changes.Describe();
     Note("drive fills up: left", "a partial destination of " + std::to_string(left.size()) + " of " +
                      std::to_string(bytes.size()) + " bytes; the origin unchanged; both closed");

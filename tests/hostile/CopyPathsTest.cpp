@@ -75,12 +75,6 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
     const std::vector<char> origin = Pattern(70000, 7); // a whole block and a remainder
 };
 
-std::wstring Key(const std::string& path) {
-    std::wstring w = Wide(path);
-    CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
-    return w;
-}
-
 TEST_P(HostileCopyPath, AsTheDestination) {
     const PathCase& c = GetParam();
     CaseTree tree("", "");
@@ -121,7 +115,7 @@ TEST_P(HostileCopyPath, AsTheDestination) {
         ASSERT_EQ(changes.added.size(), 1u) << changes.Describe();
         const std::string at = lands.empty() ? typed : lands;
         if (!lands.empty())
-            EXPECT_EQ(changes.added[0], Key(lands)) << changes.Describe();
+            EXPECT_EQ(changes.added[0], SnapshotKey(lands)) << changes.Describe();
         else
             EXPECT_EQ(IdentityOf(typed), IdentityOf(Narrow(changes.added[0])));
         const auto bytes = ReadLong(lands.empty() ? Narrow(changes.added[0]) : lands);
@@ -226,7 +220,7 @@ TEST_P(HostileCopyPath, AsTheOrigin) {
         EXPECT_EQ(r.errorCode, 0);
         EXPECT_TRUE(ReadBytes(destination) == origin) << "the destination is not the origin's copy";
         EXPECT_TRUE(changes.added.empty() && changes.removed.empty()) << changes.Describe();
-        EXPECT_EQ(changes.changed, std::vector<std::wstring>{Key(destination)})
+        EXPECT_EQ(changes.changed, std::vector<std::wstring>{SnapshotKey(destination)})
             << changes.Describe();
     } else {
         EXPECT_EQ(r.errorCode, 2);

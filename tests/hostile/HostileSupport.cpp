@@ -331,6 +331,10 @@ std::vector<Watched> PlacesToWatch(const std::string& tempTree) {
     return places;
 }
 
+std::wstring SnapshotKey(const std::string& path) {
+    return Upper(Wide(path));
+}
+
 Snapshot TakeSnapshot(const std::vector<Watched>& places) {
     Snapshot snapshot;
     for (const Watched& w : places)

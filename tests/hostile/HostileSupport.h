@@ -74,6 +74,9 @@ struct Watched {
 // folder and the root of the system drive (top levels only).
 std::vector<Watched> PlacesToWatch(const std::string& tempTree);
 Snapshot TakeSnapshot(const std::vector<Watched>& places);
+// How a path given in full stands in a snapshot and its changes: wide, in
+// upper case.
+std::wstring SnapshotKey(const std::string& path);
 
 struct Changes {
     std::vector<std::wstring> added, removed, changed;

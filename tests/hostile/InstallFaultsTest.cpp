@@ -19,16 +19,6 @@ using namespace qdtest;
 
 namespace {
 
-// Nobody holds the file any more: it opens shared with nobody.
-bool NobodyHolds(const std::string& path) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return false;
-    CloseHandle(h);
-    return true;
-}
-
 // The code the system gives for the action's open of the source, made now.
 DWORD SystemOpenCode(const std::string& path) {
     const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
@@ -82,12 +72,6 @@ class HostileInstallFaults : public ::testing::Test {
     std::vector<char> shipped;
 };
 
-std::wstring Key(const std::string& path) {
-    std::wstring w = Wide(path);
-    CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
-    return w;
-}
-
 // ------------------------------------------------------------- disk full
 
 TEST_F(HostileInstallFaults, ADriveThatFillsUpLeavesAPartialTargetAndTheWriteError) {
@@ -139,7 +123,7 @@ TEST_F(HostileInstallFaults, ADriveThatFillsUpLeavesAPartialTargetAndTheWriteErr
         EXPECT_TRUE(NobodyHolds(target)) << "the target is still open";
         EXPECT_TRUE(NobodyHolds(InstallSource())) << "the source is still open";
         EXPECT_TRUE(ReadBytes(InstallSource()) == source) << "the source changed";
-        EXPECT_EQ(o.changes.added, std::vector<std::wstring>{Key(target)}) << o.changes.Describe();
+        EXPECT_EQ(o.changes.added, std::vector<std::wstring>{SnapshotKey(target)}) << o.changes.Describe();
         EXPECT_TRUE(o.changes.removed.empty()) << o.changes.Describe();
         Note(std::string(c.what) + ": left",
              "a partial target of " + std::to_string(left.size()) + " of " +
@@ -221,7 +205,7 @@ TEST_F(HostileInstallFaults, FilesHeldByAnotherProcess) {
         if (*c.kind == '\0') {
             EXPECT_FALSE(o.raised.any) << o.raised.Describe();
             EXPECT_TRUE(ReadBytes(target) == shipped);
-            EXPECT_EQ(o.changes.added, std::vector<std::wstring>{Key(target)})
+            EXPECT_EQ(o.changes.added, std::vector<std::wstring>{SnapshotKey(target)})
                 << o.changes.Describe();
             Note(std::string(c.what) + ": left", "a whole copy; the source unchanged");
             continue;
@@ -297,7 +281,7 @@ TEST_F(HostileInstallFaults, TheTargetsFolderIsRemovedWhileTheConfirmationIsOpen
     EXPECT_EQ(o.raised.className, "EFCreateError");
     EXPECT_EQ(o.raised.message, CreateErrorText(target, SystemCreateCode(target, InstallSource())));
     EXPECT_FALSE(PathExists(folder)) << "the folder was made again";
-    EXPECT_EQ(o.changes.removed, std::vector<std::wstring>{Key(folder)}) << o.changes.Describe();
+    EXPECT_EQ(o.changes.removed, std::vector<std::wstring>{SnapshotKey(folder)}) << o.changes.Describe();
     EXPECT_TRUE(o.changes.added.empty() && o.changes.changed.empty()) << o.changes.Describe();
     EXPECT_TRUE(ReadBytes(InstallSource()) == shipped);
     Note("folder removed: left", "no target, no folder made; the source unchanged");

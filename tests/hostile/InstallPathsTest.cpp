@@ -36,12 +36,8 @@ void ExpectOneCopy(const Changes& changes, const std::string& typed, const std::
     EXPECT_TRUE(changes.removed.empty() && changes.changed.empty()) << changes.Describe();
     ASSERT_EQ(changes.added.size(), 1u) << changes.Describe();
     if (!lands.empty()) {
-        EXPECT_EQ(changes.added[0], [&] {
-            std::wstring w = Wide(lands);
-            CharUpperBuffW(w.data(), static_cast<DWORD>(w.size()));
-            return w;
-        }()) << "the copy landed elsewhere: "
-             << changes.Describe();
+        EXPECT_EQ(changes.added[0], SnapshotKey(lands)) << "the copy landed elsewhere: "
+                                                         << changes.Describe();
         const auto bytes = ReadLong(lands);
         ASSERT_TRUE(bytes.has_value());
         EXPECT_TRUE(*bytes == source) << "the copy has " << bytes->size() << " bytes";

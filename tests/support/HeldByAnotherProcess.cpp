@@ -51,4 +51,13 @@ HeldByAnotherProcess::~HeldByAnotherProcess() {
             CloseHandle(h);
 }
 
+bool NobodyHolds(const std::string& path) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    CloseHandle(h);
+    return true;
+}
+
 } // namespace qdtest

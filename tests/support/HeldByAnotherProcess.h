@@ -27,4 +27,8 @@ class HeldByAnotherProcess {
     bool holding_ = false;
 };
 
+// Nobody holds the file any more: it opens for reading and writing shared
+// with nobody.
+bool NobodyHolds(const std::string& path);
+
 } // namespace qdtest
