@@ -75,13 +75,7 @@ class HostileInstallFaults : public ::testing::Test {
 // ------------------------------------------------------------- disk full
 
 TEST_F(HostileInstallFaults, ADriveThatFillsUpLeavesAPartialTargetAndTheWriteError) {
-    const std::string drive = FullDrive();
-    if (drive.empty()) {
-        if (FullDriveRequired())
-            FAIL() << "QD_FULL_DRIVE names no small drive (QD_REQUIRE_FULL_DRIVE=1)";
-        QD_HOSTILE_SKIP("no small drive of its own (QD_FULL_DRIVE unset): scripts/test.sh mounts "
-                        "one as root and maps it as a drive letter");
-    }
+    QD_HOSTILE_FULL_DRIVE(drive);
     const std::string root = drive + "\\";
     const std::uint64_t free = FreeRoom(root);
     ASSERT_GT(free, 0u) << drive << " has no free room to fill";
