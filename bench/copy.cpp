@@ -18,6 +18,7 @@
 // Exit codes: 0 done, 1 the copy failed or the target has the wrong length,
 // 2 bad arguments.
 
+#include "Clock.h"
 #include "Copyfile.h"
 #include "runtime/Exception.h"
 #include "runtime/Streams.h"
@@ -31,17 +32,6 @@
 #include <string>
 
 namespace {
-
-double Seconds() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) / static_cast<double>(frequency.QuadPart);
-}
 
 long long FileLength(const char* path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -101,7 +91,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     double elapsed = 0;
     try {
-        const double t0 = Seconds();
+        const double t0 = ClockSeconds();
         if (means == "install")
             Install(source, target);
         else if (means == "execute")
@@ -112,7 +102,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "qd_bench_copy: CopyFileA failed (error %lu)\n", GetLastError());
             ok = false;
         }
-        elapsed = Seconds() - t0;
+        elapsed = ClockSeconds() - t0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qd_bench_copy: %s\n", e.what());
         return 1;

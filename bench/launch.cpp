@@ -28,6 +28,8 @@
 //
 // Exit codes: 0 done, 1 a step failed (message on stderr), 2 bad arguments.
 
+#include "Clock.h"
+
 #define PSAPI_VERSION 2 // GetProcessMemoryInfo is K32GetProcessMemoryInfo in kernel32
 #include <windows.h>
 #include <psapi.h>
@@ -43,16 +45,8 @@ namespace {
 
 constexpr DWORD kWindowTimeoutMs = 30000;
 
-double Now() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+// Milliseconds.
+double Now() { return ClockSeconds() * 1000.0; }
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "qd_bench_launch: %s (error %lu)\n", what, GetLastError());
