@@ -69,8 +69,6 @@ TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
     RegisterStandardClasses();
     title_ = TitleFromExecutablePath(ExecutablePath());
-    bigIcon_ = MainIcons().big;
-    smallIcon_ = MainIcons().small;
     RegisterWindowClassOnce(kAppClass, AppProc, 0, nullptr, MainIcons());
     // A zero-size captioned popup: visible, it is the program's one taskbar
     // entry; the forms are owned by it and get none of their own.
@@ -80,6 +78,10 @@ TApplication::TApplication() : TComponent(nullptr) {
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for the application window");
 }
+
+HICON TApplication::BigIcon() const noexcept { return MainIcons().big; }
+
+HICON TApplication::SmallIcon() const noexcept { return MainIcons().small; }
 
 TApplication::~TApplication() {
     DestroyComponents();

@@ -47,8 +47,8 @@ public:
     HWND__* Handle() const noexcept { return handle_; }
     // The icon resource kMainIconName: what the application window and
     // every form without an icon of its own show.
-    HICON__* BigIcon() const noexcept { return bigIcon_; }
-    HICON__* SmallIcon() const noexcept { return smallIcon_; }
+    HICON__* BigIcon() const noexcept;
+    HICON__* SmallIcon() const noexcept;
 
     // The error box for a failure that left an action.
     void ShowException(const std::exception* e);
@@ -70,8 +70,6 @@ private:
 
     std::string title_;
     HWND__* handle_ = nullptr;
-    HICON__* bigIcon_ = nullptr;
-    HICON__* smallIcon_ = nullptr;
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;
     std::vector<TForm*> forms_;          // in creation order
