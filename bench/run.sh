@@ -128,27 +128,9 @@ record "machine load $(cut -d' ' -f1-3 /proc/loadavg)"
 record "machine date $(date -u +%Y-%m-%d)"
 
 # --- X display, prefix, wineserver ------------------------------------------
-# An X server on a free display: Xvfb gives up on a display that is taken,
-# and names the display on the file descriptor once it is ready on it.
-display=""
-for n in $(seq 200 299); do
-    : >"$work/display"
-    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" \
-        </dev/null >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        if [ "$(cat "$work/display")" = "$n" ]; then
-            display=:$n
-            break 2
-        fi
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-done
-[ -n "$display" ] || { say "could not start Xvfb on any display :200-:299"; exit 1; }
+# An X server on a free display (scripts/xvfb.sh).
+. "$here/scripts/xvfb.sh"
+start_xvfb 200 299 "$work/xvfb.log" || { say "could not start Xvfb on any display :200-:299"; exit 1; }
 
 export WINEPREFIX=$work/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export DISPLAY=$display

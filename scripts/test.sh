@@ -99,27 +99,10 @@ fi
 probe=$build/tests/e2e/qd_probe.exe
 [ -f "$probe" ] || { echo "test: $probe was not built" >&2; exit 1; }
 
-# An X server on a free display. The lock file names the server that holds
-# the display, so a display taken meanwhile by someone else is not ours.
-display=""
-for n in $(seq 100 199); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >"$work/xvfb-$n.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        if [ -S "/tmp/.X11-unix/X$n" ] &&
-            [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
-            display=:$n
-            break 2
-        fi
-        sleep 0.1
-    done
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=""
-done
-[ -n "$display" ] || { echo "test: could not start Xvfb on any display :100-:199" >&2; exit 1; }
+# An X server on a free display (scripts/xvfb.sh).
+. "$here/scripts/xvfb.sh"
+start_xvfb 100 199 "$work/xvfb.log" ||
+    { echo "test: could not start Xvfb on any display :100-:199" >&2; exit 1; }
 echo "test: Xvfb on $display, Wine prefix $work/wine, running as $user"
 
 server_up=1 # from here on a wineserver of the run's prefix may be running
