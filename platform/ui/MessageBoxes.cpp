@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "ui/Application.h"
+#include "ui/BoxText.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
@@ -353,7 +354,9 @@ void ShowErrorBox(const std::string& message) {
     const std::string title = Application ? Application->Title() : std::string();
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
     ModalScope scope;
-    MessageBoxA(owner, text.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    // Lines broken inside words too long for the system box, so that it stays
+    // on the screen; the message itself is what it was.
+    MessageBoxA(owner, SystemBoxText(text, owner).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
     scope.Release();
     scope.RestoreFocus();
 }

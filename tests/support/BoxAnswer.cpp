@@ -176,6 +176,7 @@ void BoxAnswerer::Watch() {
         // it is read and answered.
         std::this_thread::sleep_for(50ms);
         BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+        GetWindowRect(box, &seen.frame);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(std::move(seen));
@@ -230,6 +231,7 @@ void ErrorBoxAnswerer::Watch() {
             continue;
         std::this_thread::sleep_for(50ms); // let it finish showing
         BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+        GetWindowRect(box, &seen.frame);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(std::move(seen));

@@ -52,6 +52,8 @@ struct BoxSeen {
     // The reply did not close the box within a few seconds, so the answerer
     // closed it by its close box to let the test go on.
     bool replyIgnored = false;
+    // The box's outer rectangle on the screen.
+    RECT frame{};
 };
 
 // Watches the thread that creates it, from a thread of its own, and answers

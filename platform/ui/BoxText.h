@@ -1,0 +1,32 @@
+#pragma once
+// The text that the system's message box is given to lay out.
+//
+// The system's box breaks lines only at blanks and grows as wide as the
+// widest word, and it grows as tall as the text, centred on the screen: a
+// failure about a path of thousands of characters would push its caption, its
+// icon and the start of the path off the screen. So a word wider than a line
+// gets line breaks of its own before the box sees it, and a text that would
+// then be taller than the screen loses the middle of its longest words.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+// The width in pixels of a run of text, in the font the box uses.
+using TextWidth = std::function<int(std::string_view)>;
+
+// `text` with every word (a run between blanks and line breaks) wider than
+// `lineWidth` broken into lines no wider than that, each after a backslash
+// when one falls in the last quarter of the line. If the text then takes more
+// than `maxLines` lines of `lineWidth`, the longest of those words give up
+// their middle for "..." a line at a time, keeping their first lines and as
+// much of their end as fits on one line; nothing else changes, and no word
+// keeps fewer than two lines. A text without such words comes back as it is.
+std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
+                         const TextWidth& width);
+
+// FitTextToBox for the system's message box on the screen of `owner` (the
+// active window's when null): measured in the system's message font, lines as
+// wide as the box lays out ordinary text, at most three quarters of the
+// screen's work area tall.
+std::string SystemBoxText(const std::string& text, void* owner);

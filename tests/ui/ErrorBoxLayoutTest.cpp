@@ -1,0 +1,210 @@
+// The text the system's message box lays out: words too wide for a line are
+// broken, a text too tall for the screen loses the middle of its long words,
+// and a failure about a very long path leaves the whole error box on screen.
+#include "runtime/Exception.h"
+#include "runtime/Streams.h"
+#include "support/BoxAnswer.h"
+#include "ui/Application.h"
+#include "ui/BoxText.h"
+#include "ui/MessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// One pixel a character, three for a "W": widths, not lengths, decide.
+int Width(std::string_view s) {
+    return static_cast<int>(s.size() + 2 * std::count(s.begin(), s.end(), 'W'));
+}
+constexpr int kLine = 20;
+
+std::vector<std::string> Words(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : text + " ") {
+        if (c == ' ' || c == '\n') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+std::string WithoutLineBreaks(std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+    return text;
+}
+
+std::size_t LineCount(const std::string& text) {
+    return 1 + std::count(text.begin(), text.end(), '\n');
+}
+
+// Folders numbered from 1, so that every part of the path differs.
+std::string NumberedPath(std::size_t length) {
+    std::string path = "C:\\";
+    for (int i = 1; path.size() < length; ++i) {
+        char folder[16];
+        std::snprintf(folder, sizeof folder, "Folder%04d\\", i % 10000);
+        path += folder;
+    }
+    return path + "a_antipoison.uti";
+}
+
+TEST(FitTextToBox, LeavesTextWithoutWordsWiderThanALineAsItIs) {
+    const std::string cases[] = {
+        "",
+        "Short",
+        "ordinary words with blanks that the box wraps by itself",
+        "a word of 20 letters: abcdefghijklmnopqrst", // exactly a line
+        "WWWWWW fits, as does C:\\ab\\cd\\ef\\gh\\ij\\k",
+        // Taller than the box allows, but no word of it may be shortened.
+        "one\ntwo\nthree\nfour\nfive",
+    };
+    for (const std::string& text : cases)
+        EXPECT_EQ(FitTextToBox(text, kLine, 3, Width), text) << text;
+}
+
+TEST(FitTextToBox, BreaksWordsWiderThanALineKeepingEveryCharacter) {
+    struct Case {
+        std::string text;
+        bool breaksAfterBackslashes; // one falls in the last quarter of every line
+        bool fullLines;              // none does: every broken line is as long as fits
+    };
+    const Case cases[] = {
+        {"Cannot create file \"C:\\ab\\cde\\fgh\\ijkl\\mn\\opqr\\stu\\vwxyz\\file.uti\". "
+         "Path not found.",
+         true, false},
+        {"C:\\" + std::string(57, 'x'), false, true},
+        {std::string(21, 'y') + " and " + std::string(45, 'z'), false, true},
+        {std::string(15, 'W'), false, true}, // six to a line, not twenty
+    };
+    for (const Case& c : cases) {
+        const std::string out = FitTextToBox(c.text, kLine, 100, Width);
+        EXPECT_EQ(WithoutLineBreaks(out), c.text);
+        std::size_t breaks = 0;
+        for (std::size_t i = 1; i + 1 < out.size(); ++i) {
+            if (out[i] != '\n')
+                continue;
+            ++breaks;
+            const std::size_t start = out.find_last_of(" \n", i - 1) + 1; // npos + 1 is 0
+            const std::string piece = out.substr(start, i - start);
+            if (c.breaksAfterBackslashes) {
+                EXPECT_EQ(piece.back(), '\\') << out;
+            }
+            if (c.fullLines) {
+                EXPECT_GT(Width(piece + out[i + 1]), kLine) << piece;
+            }
+        }
+        EXPECT_GT(breaks, 0u) << c.text;
+        for (const std::string& word : Words(out))
+            EXPECT_LE(Width(word), kLine) << word << " in " << c.text;
+    }
+}
+
+TEST(FitTextToBox, ShortensTheMiddleOfLongWordsWhenTheTextIsTooTall) {
+    const std::string first = NumberedPath(600), second = NumberedPath(300);
+    const std::string reason = "\". The system cannot find the path specified.";
+    struct Case {
+        std::string text;
+        std::vector<std::string> paths;
+    };
+    const Case cases[] = {
+        {"Cannot create file \"" + first + reason, {first}},
+        {"Cannot copy \"" + first + "\" to \"" + second + reason, {first, second}},
+    };
+    constexpr int kLines = 9;
+    constexpr int kWide = 40;
+    for (const Case& c : cases) {
+        const std::string out = FitTextToBox(c.text, kWide, kLines, Width);
+        EXPECT_LE(LineCount(out), static_cast<std::size_t>(kLines)) << out;
+        EXPECT_GE(LineCount(out), static_cast<std::size_t>(kLines) / 2) << "room left unused";
+        for (const std::string& word : Words(out))
+            EXPECT_LE(Width(word), kWide) << word;
+        // What is left is the text in order with one middle part of each path
+        // taken out: the start of the text, the start and the end of each
+        // path, and the end of the text with the whole reason.
+        const std::string shown = WithoutLineBreaks(out);
+        std::vector<std::string> parts;
+        for (std::size_t from = 0;;) {
+            const std::size_t cut = shown.find("...", from);
+            parts.push_back(shown.substr(from, cut - from));
+            if (cut == std::string::npos)
+                break;
+            from = cut + 3;
+        }
+        ASSERT_EQ(parts.size(), c.paths.size() + 1) << out;
+        std::vector<std::pair<std::size_t, std::size_t>> spans; // each path's place in the text
+        for (const std::string& path : c.paths) {
+            const std::size_t begin = c.text.find(path, spans.empty() ? 0 : spans.back().second);
+            spans.emplace_back(begin, begin + path.size());
+        }
+        std::size_t at = 0;
+        for (std::size_t k = 0; k < parts.size(); ++k) {
+            const std::size_t found = c.text.find(parts[k], at);
+            ASSERT_NE(found, std::string::npos) << parts[k];
+            if (k == 0) {
+                EXPECT_EQ(found, 0u);
+            } else {
+                // The part left out lies inside a path, which keeps at least
+                // half a line of its start and some of its end, from a
+                // backslash on.
+                EXPECT_GE(at, spans[k - 1].first + kWide / 2) << parts[k];
+                EXPECT_GT(found, at) << parts[k];
+                EXPECT_LT(found, spans[k - 1].second) << parts[k];
+                EXPECT_EQ(parts[k][0], '\\') << "the end starts at a folder: " << parts[k];
+            }
+            at = found + parts[k].size();
+        }
+        EXPECT_EQ(at, c.text.size());
+        EXPECT_EQ(parts.back().find(reason), parts.back().size() - reason.size());
+    }
+}
+
+// The real error box with a failure about a path of 10,000 characters: under
+// a system box that grows as wide as the path and as tall as its lines, the
+// caption, the icon and the start of the path were off the screen.
+TEST(ErrorBoxOnScreen, AFailureAboutAVeryLongPathShowsTheWholeBox) {
+    TApplication app;
+    const std::string path = NumberedPath(10000);
+    std::string message;
+    try {
+        TFileStream stream(path, FileMode::CreateOrEmpty);
+    } catch (const Exception& e) {
+        message = e.Message();
+    }
+    ASSERT_EQ(message.rfind("Cannot create file \"C:\\Folder0001\\", 0), 0u)
+        << message.substr(0, 80);
+    const std::string text = ErrorBoxText(message);
+    const std::string end = text.substr(text.rfind("\". ")); // the end of the path and the reason
+
+    qdtest::ErrorBoxAnswerer answer;
+    ShowErrorBox(message);
+    const auto boxes = answer.Finish();
+    ASSERT_EQ(boxes.size(), 1u);
+
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    const RECT& box = boxes[0].frame;
+    EXPECT_GE(box.left, desktop.left);
+    EXPECT_GE(box.top, desktop.top);
+    EXPECT_LE(box.right, desktop.right);
+    EXPECT_LE(box.bottom, desktop.bottom);
+    EXPECT_EQ(boxes[0].caption, app.Title());
+    EXPECT_NE(boxes[0].icon, nullptr);
+    EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});
+    const std::string shown = WithoutLineBreaks(boxes[0].message);
+    EXPECT_EQ(shown.substr(0, 300), text.substr(0, 300));
+    ASSERT_GE(shown.size(), end.size());
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+}
+
+} // namespace
