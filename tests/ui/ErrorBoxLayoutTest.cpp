@@ -48,7 +48,7 @@ std::size_t LineCount(const std::string& text) {
     return 1 + std::count(text.begin(), text.end(), '\n');
 }
 
-// Folders numbered from 1, so that every part of the path differs.
+// Folders numbered from 1, so that no two stretches of the path look alike.
 std::string NumberedPath(std::size_t length) {
     std::string path = "C:\\";
     for (int i = 1; path.size() < length; ++i) {
@@ -129,43 +129,43 @@ TEST(FitTextToBox, ShortensTheMiddleOfLongWordsWhenTheTextIsTooTall) {
         EXPECT_GE(LineCount(out), static_cast<std::size_t>(kLines) / 2) << "room left unused";
         for (const std::string& word : Words(out))
             EXPECT_LE(Width(word), kWide) << word;
-        // What is left is the text in order with one middle part of each path
+        // What is left is the text in order with one middle stretch of each path
         // taken out: the start of the text, the start and the end of each
         // path, and the end of the text with the whole reason.
         const std::string shown = WithoutLineBreaks(out);
-        std::vector<std::string> parts;
+        std::vector<std::string> runs;
         for (std::size_t from = 0;;) {
             const std::size_t cut = shown.find("...", from);
-            parts.push_back(shown.substr(from, cut - from));
+            runs.push_back(shown.substr(from, cut - from));
             if (cut == std::string::npos)
                 break;
             from = cut + 3;
         }
-        ASSERT_EQ(parts.size(), c.paths.size() + 1) << out;
+        ASSERT_EQ(runs.size(), c.paths.size() + 1) << out;
         std::vector<std::pair<std::size_t, std::size_t>> spans; // each path's place in the text
         for (const std::string& path : c.paths) {
             const std::size_t begin = c.text.find(path, spans.empty() ? 0 : spans.back().second);
             spans.emplace_back(begin, begin + path.size());
         }
         std::size_t at = 0;
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            const std::size_t found = c.text.find(parts[k], at);
-            ASSERT_NE(found, std::string::npos) << parts[k];
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t found = c.text.find(runs[k], at);
+            ASSERT_NE(found, std::string::npos) << runs[k];
             if (k == 0) {
                 EXPECT_EQ(found, 0u);
             } else {
-                // The part left out lies inside a path, which keeps at least
+                // What was left out lies inside a path, which keeps at least
                 // half a line of its start and some of its end, from a
                 // backslash on.
-                EXPECT_GE(at, spans[k - 1].first + kWide / 2) << parts[k];
-                EXPECT_GT(found, at) << parts[k];
-                EXPECT_LT(found, spans[k - 1].second) << parts[k];
-                EXPECT_EQ(parts[k][0], '\\') << "the end starts at a folder: " << parts[k];
+                EXPECT_GE(at, spans[k - 1].first + kWide / 2) << runs[k];
+                EXPECT_GT(found, at) << runs[k];
+                EXPECT_LT(found, spans[k - 1].second) << runs[k];
+                EXPECT_EQ(runs[k][0], '\\') << "the end starts at a folder: " << runs[k];
             }
-            at = found + parts[k].size();
+            at = found + runs[k].size();
         }
         EXPECT_EQ(at, c.text.size());
-        EXPECT_EQ(parts.back().find(reason), parts.back().size() - reason.size());
+        EXPECT_EQ(runs.back().find(reason), runs.back().size() - reason.size());
     }
 }
 
