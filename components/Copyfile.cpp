@@ -76,6 +76,12 @@ void TcopyFile::Execute() {
     // A code some earlier caller left pending must not become this outcome.
     IOResult();
 
+    // A name the file layer cannot hold is refused as a name, whether or not
+    // a file has it, just as opening it would be; it is never cut to fit.
+    if (Forigin.size() > kMaxFileName) {
+        ErrorCode = kIoNameTooLong;
+        return;
+    }
     if (!FileExists(Forigin)) {
         ErrorCode = 2;
         return;

@@ -10,6 +10,8 @@
 //     100  a read delivered fewer bytes than asked for
 //     101  a write took fewer bytes than given
 //     103  a transfer or the size query met a file that did not open
+//     206  the origin's name is longer than the file layer holds, whether or
+//          not a file has it; nothing was touched
 //     else the system's code of the last failing file step
 //
 // Execute raises only EOutOfMemory (no buffer; nothing touched) and the

@@ -334,8 +334,10 @@ def write_doc(tests, output, exit_code):
     out.append("")
     out.append("As the origin (destination: an existing file of 5,000 other bytes that must "
                "survive whatever the origin is). A path that names the origin's file copies "
-               "it (outcome 0); anything else is an origin that does not exist: outcome 2, "
-               "nothing opened, nothing changed.")
+               "it (outcome 0); a path longer than the 259 characters the file layer holds "
+               "is refused as a name, whether a file has it or not: outcome 206, nothing "
+               "opened, nothing changed; anything else is an origin that does not exist: "
+               "outcome 2, nothing opened, nothing changed.")
     out.append("")
     path_table(tests, "Hostile/HostileCopyPath.AsTheOrigin/", out)
     out.append("")

@@ -119,7 +119,6 @@ TEST_F(CopyFileTest, AnOriginThatIsNoFileAnswers2AndTouchesNothing) {
         {"missing", dir / "missing.bin"},
         {"a folder", dir / "folder"},
         {"empty path", ""},
-        {"longer than the file layer holds", dir / std::string(260, 'o')},
     };
     for (const auto& [what, path] : origins) {
         copy->Forigin = path;
@@ -261,27 +260,92 @@ TEST_F(CopyFileTest, AnOriginHeldByAnotherProcessAnswers103AndCreatesNothing) {
     }
 }
 
-TEST_F(CopyFileTest, ADestinationThatCannotBeCreated) {
+// A file whose name may be longer than the 8-bit functions take, made through
+// the wide functions and their "\\?\" form.
+void WriteThroughLongForm(const std::string& fullPath, const std::vector<char>& bytes) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, fullPath.data(),
+                                           static_cast<int>(fullPath.size()), nullptr, 0);
+    std::wstring path(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, fullPath.data(), static_cast<int>(fullPath.size()), path.data(),
+                        length);
+    path.insert(0, L"\\\\?\\");
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE)
+        << "cannot create " << fullPath << " (" << GetLastError() << ")";
+    DWORD written = 0;
+    const bool ok = bytes.empty() ||
+                    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+    ASSERT_TRUE(ok && written == bytes.size()) << "short write to " << fullPath;
+}
+
+TEST_F(CopyFileTest, AnOriginOrDestinationTheFileLayerCannotUse) {
+    // A folder deep enough that a file name in it passes the file layer's limit
+    // while every part of the path stays a legal name.
+    const std::string deep = dir / std::string(120, 'f');
+    ASSERT_TRUE(CreateDirectoryA(deep.c_str(), nullptr));
+    const std::string fits = deep + "\\" + std::string(kMaxFileName - deep.size() - 1, 'o');
+    ASSERT_EQ(fits.size(), kMaxFileName);
+    const std::string longOrigin = fits + "x";
+    const std::string longMissing = fits + "y";
+
     struct Case {
         const char* what;
+        std::string origin;
+        std::optional<std::size_t> originSize; // none: no file of that name
         std::string destination;
-        std::size_t originSize;
+        bool destinationExists; // with bytes of its own, which must stay
         int errorCode;
+        bool raises103; // closing a destination that never opened
+        int reads;      // block reads that reach the system; no write ever does
     };
     const std::vector<Case> cases = {
-        {"missing folder, origin with bytes", dir / "none\\d.bin", 10, 103},
-        {"missing folder, empty origin", dir / "none\\d.bin", 0, ERROR_PATH_NOT_FOUND},
-        {"name too long, origin with bytes", dir / std::string(260, 'd'), 10, 103},
-        {"name too long, empty origin", dir / std::string(260, 'd'), 0, kIoNameTooLong},
+        {"missing folder, origin with bytes", origin, 10, dir / "none\\d.bin", false, 103, true, 1},
+        {"missing folder, empty origin", origin, 0, dir / "none\\d.bin", false,
+         ERROR_PATH_NOT_FOUND, true, 0},
+        {"destination too long, origin with bytes", origin, 10, dir / std::string(260, 'd'), false,
+         103, true, 1},
+        {"destination too long, empty origin", origin, 0, dir / std::string(260, 'd'), false,
+         kIoNameTooLong, true, 0},
+        // The name cannot be opened at all, so whether it exists is beside the
+        // point: the same 206 as for a destination, before any prompt or file.
+        {"origin too long, the file exists", longOrigin, 10, destination, false, kIoNameTooLong,
+         false, 0},
+        {"origin too long, no such file", longMissing, std::nullopt, destination, true,
+         kIoNameTooLong, false, 0},
     };
+    const auto kept = Pattern(40, 2);
     for (const auto& c : cases) {
-        WriteBytes(origin, Pattern(c.originSize));
+        if (c.originSize) {
+            ASSERT_NO_FATAL_FAILURE(WriteThroughLongForm(c.origin, Pattern(*c.originSize)))
+                << c.what;
+        }
+        DeleteFileA(c.destination.c_str());
+        if (c.destinationExists)
+            WriteBytes(c.destination, kept);
+        copy->Forigin = c.origin;
         copy->Fdestination = c.destination;
-        ExpectIoError103(Run());
+        transfers = {};
+        const Raised raised = Run(BoxReply::Button, "&Yes");
         EXPECT_EQ(copy->ErrorCode, c.errorCode) << c.what;
-        EXPECT_TRUE(NobodyHolds(origin)) << c.what << ": the origin was left open";
-        EXPECT_FALSE(PathExists(c.destination.substr(0, kMaxFileName))) << c.what;
-        EXPECT_FALSE(PathExists(c.destination)) << c.what;
+        if (c.raises103) {
+            ExpectIoError103(raised);
+        } else {
+            EXPECT_FALSE(raised.any) << c.what << ": " << raised.message;
+        }
+        EXPECT_TRUE(boxes.empty()) << c.what << ": a prompt was shown";
+        EXPECT_EQ(transfers.reads, c.reads) << c.what;
+        EXPECT_EQ(transfers.writes, 0) << c.what;
+        if (c.origin.size() <= kMaxFileName) {
+            EXPECT_TRUE(NobodyHolds(c.origin)) << c.what << ": the origin was left open";
+        }
+        if (c.destinationExists) {
+            EXPECT_EQ(ReadBytes(c.destination), kept) << c.what;
+        } else {
+            EXPECT_FALSE(PathExists(c.destination)) << c.what;
+            EXPECT_FALSE(PathExists(c.destination.substr(0, kMaxFileName))) << c.what;
+        }
     }
 }
 

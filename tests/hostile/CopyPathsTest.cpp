@@ -198,9 +198,10 @@ TEST_P(HostileCopyPath, AsTheOrigin) {
     case Expect::Device:
         break;
     }
-    Note("expect", !namesAFile ? "no such origin (2)"
-                   : typed.size() > kMaxFileName ? "longer than the file layer holds (2)"
-                                                 : "copy");
+    const bool tooLong = typed.size() > kMaxFileName;
+    Note("expect", tooLong       ? "longer than the file layer holds (206)"
+                   : !namesAFile ? "no such origin (2)"
+                                 : "copy");
     const std::string destination = p.tree + "\\destination.bin";
     const std::vector<char> kept = Pattern(5000, 3);
     WriteBytes(destination, kept);
@@ -215,8 +216,12 @@ TEST_P(HostileCopyPath, AsTheOrigin) {
     EXPECT_TRUE(r.boxes.empty()) << "Warning is off: no prompt";
     EXPECT_FALSE(r.raised) << r.failure;
     // The file layer holds names of at most kMaxFileName characters: a longer
-    // origin is one it cannot find.
-    if (namesAFile && typed.size() <= kMaxFileName) {
+    // origin is refused as a name, whether or not a file has it.
+    if (tooLong) {
+        EXPECT_EQ(r.errorCode, kIoNameTooLong);
+        EXPECT_TRUE(ReadBytes(destination) == kept) << "the destination was touched";
+        EXPECT_TRUE(changes.None()) << changes.Describe();
+    } else if (namesAFile) {
         EXPECT_EQ(r.errorCode, 0);
         EXPECT_TRUE(ReadBytes(destination) == origin) << "the destination is not the origin's copy";
         EXPECT_TRUE(changes.added.empty() && changes.removed.empty()) << changes.Describe();
