@@ -176,8 +176,12 @@ bool TApplication::AnyFormVisible() const {
 
 void TApplication::FormVisibilityChanged() {
     if (AnyFormVisible()) {
+        // A window hidden while iconic keeps that state: it shows restored
+        // unless the program is minimised.
         if (!IsWindowVisible(handle_))
-            ShowWindow(handle_, minimized_ ? SW_SHOWMINNOACTIVE : SW_SHOWNA);
+            ShowWindow(handle_, minimized_                ? SW_SHOWMINNOACTIVE
+                                : IsIconic(handle_) ? SW_SHOWNOACTIVATE
+                                                    : SW_SHOWNA);
     } else {
         ShowWindow(handle_, SW_HIDE);
         minimized_ = false;
@@ -202,6 +206,20 @@ void TApplication::CloseForm(TForm* form) {
 void TApplication::Minimize() {
     if (minimized_)
         return;
+    HideForMinimize();
+    ShowWindow(handle_, SW_MINIMIZE);
+}
+
+void TApplication::Restore() {
+    if (!minimized_)
+        return;
+    ShowWindow(handle_, SW_RESTORE);
+    // However the entry's window got restored, its new state brings the
+    // windows back (WindowStateChanged); a window still iconic stays so.
+    WindowStateChanged();
+}
+
+void TApplication::HideForMinimize() {
     hiddenByMinimize_.clear();
     for (TForm* f : forms_)
         if (f->Visible() && IsWindowVisible(f->Handle())) {
@@ -209,20 +227,46 @@ void TApplication::Minimize() {
             hiddenByMinimize_.push_back(f);
         }
     minimized_ = true;
-    ShowWindow(handle_, SW_MINIMIZE);
 }
 
-void TApplication::Restore() {
-    if (!minimized_)
+// The entry's window minimised or restored by any means (our own Minimize,
+// the taskbar, a task switcher, another program's ShowWindow): the program
+// follows the window's state, not the command that changed it.
+void TApplication::WindowStateChanged() {
+    if (!IsWindowVisible(handle_))
         return;
-    minimized_ = false;
-    ShowWindow(handle_, SW_RESTORE);
-    // Only what the minimise hid comes back, never a form the program hid.
-    for (TForm* f : hiddenByMinimize_)
-        if (f->Visible())
-            ShowWindow(f->Handle(), SW_SHOW);
-    hiddenByMinimize_.clear();
-    PostMessageA(handle_, kActivateLast, 0, 0);
+    const bool iconic = IsIconic(handle_) != FALSE;
+    if (iconic && !minimized_) {
+        HideForMinimize();
+    } else if (!iconic && minimized_) {
+        minimized_ = false;
+        // Only what the minimise hid comes back, never a form the program hid.
+        for (TForm* f : hiddenByMinimize_)
+            if (f->Visible())
+                ShowWindow(f->Handle(), SW_SHOWNA);
+        hiddenByMinimize_.clear();
+        PostMessageA(handle_, kActivateLast, 0, 0);
+    }
+}
+
+HWND__* TApplication::OpenModalWindow() const {
+    // While a box is open every other window of the program is disabled, so
+    // the box is the visible, enabled window of ours other than the entry's.
+    struct Search {
+        HWND entry, found;
+    } search{handle_, nullptr};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            if (w != s->entry && OwnedBy(w, s->entry) && IsWindowVisible(w) && IsWindowEnabled(w)) {
+                s->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 void TApplication::ShowException(const std::exception* e) {
@@ -264,7 +308,25 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
         if (LOWORD(wp) != WA_INACTIVE && !minimized_)
             PostMessageA(handle_, kActivateLast, 0, 0);
         return 0;
+    case WM_WINDOWPOSCHANGED:
+        WindowStateChanged();
+        break;
     case kActivateLast: {
+        // Not when a window of ours took the activation meanwhile (a box
+        // that closed gives it back itself).
+        const HWND active = GetActiveWindow();
+        if (minimized_ || (active && active != handle_))
+            return 0;
+        // The entry's window is disabled while a box is open: the program
+        // comes to the front with the box, as the system does for a modal
+        // dialog, and the box keeps the keyboard.
+        if (!IsWindowEnabled(handle_)) {
+            if (HWND box = OpenModalWindow()) {
+                SetForegroundWindow(box);
+                SetActiveWindow(box);
+            }
+            return 0;
+        }
         TForm* target = lastActive_ && lastActive_->Visible() ? lastActive_ : nullptr;
         if (!target)
             for (TForm* f : forms_)
@@ -272,8 +334,7 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
                     target = f;
                     break;
                 }
-        // Not while a box holds the program: the disabled form stays behind it.
-        if (target && !minimized_ && IsWindowEnabled(target->Handle()))
+        if (target && IsWindowEnabled(target->Handle()))
             target->BringToFront();
         return 0;
     }

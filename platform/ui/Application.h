@@ -64,8 +64,13 @@ public:
     void AttachHandle(HWND__* handle) noexcept { handle_ = handle; }
     long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam);
 
+    // The box that holds the program while one is open, or null.
+    HWND__* OpenModalWindow() const;
+
 private:
     void AddForm(TForm* form);
+    void HideForMinimize();
+    void WindowStateChanged();
     bool AnyFormVisible() const;
 
     std::string title_;

@@ -177,11 +177,13 @@ void TForm::CreateHandle() {
 void TForm::Show() {
     HandleNeeded();
     visible_ = true;
-    // The window first, then the taskbar entry that a visible window brings:
-    // what the user is waiting for comes first.
-    ShowWindow(handle_, SW_SHOW);
+    // The taskbar entry first, then the window: the shell looks again at the
+    // program's windows when one is activated, and must find the entry's
+    // window visible by then (it is not told of a window that merely turns
+    // visible without activation).
     if (Application)
         Application->FormVisibilityChanged();
+    ShowWindow(handle_, SW_SHOW);
     BringToFront();
 }
 
@@ -248,6 +250,9 @@ bool TForm::PreProcessKey(WindowHandle target, unsigned message, unsigned key) {
     TWinControl* control = TWinControl::FromHandle(target);
     switch (key) {
     case VK_TAB:
+        // The keyboard is in use: focus rectangles show from now on, also
+        // where the system starts with keyboard cues hidden.
+        SendMessageA(handle_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
         SelectNext(GetKeyState(VK_SHIFT) >= 0);
         return true;
     case VK_RETURN:
@@ -405,7 +410,9 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
         RestoreFocus();
         return 0;
     case WM_SYSCOMMAND:
-        if ((wp & 0xFFF0) == SC_MINIMIZE && Application && Application->MainForm() == this) {
+        // Minimise on any form takes the whole program into its entry: an
+        // owned window minimised on its own would go out of reach.
+        if ((wp & 0xFFF0) == SC_MINIMIZE && Application) {
             Application->Minimize();
             return 0;
         }

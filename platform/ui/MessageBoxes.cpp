@@ -12,12 +12,16 @@
 
 namespace {
 
-// Every visible, enabled top-level window of the program is disabled while a
-// box is open; afterwards they are enabled again and the window that was
-// active, with the control that had the focus, gets them back.
+// Every enabled top-level window of the program, shown or hidden, is
+// disabled while a box is open; afterwards exactly those are enabled again
+// and the window that was active, with the control that had the focus, gets
+// them back. `keep` is left to the box itself: the system's message box
+// disables its owner and enables it again before it goes, which is the order
+// in which the system hands the activation back to the owner.
 class ModalScope {
 public:
-    ModalScope() : active_(GetActiveWindow()), focus_(GetFocus()) {
+    explicit ModalScope(HWND keep = nullptr)
+        : active_(GetActiveWindow()), focus_(GetFocus()), keep_(keep) {
         EnumThreadWindows(GetCurrentThreadId(), &ModalScope::Collect,
                           reinterpret_cast<LPARAM>(this));
         for (HWND w : disabled_)
@@ -43,12 +47,21 @@ public:
 
 private:
     static BOOL CALLBACK Collect(HWND w, LPARAM self) {
-        if (IsWindowVisible(w) && IsWindowEnabled(w))
-            reinterpret_cast<ModalScope*>(self)->disabled_.push_back(w);
+        auto* scope = reinterpret_cast<ModalScope*>(self);
+        if (w != scope->keep_ && OfTheProgram(w) && IsWindowEnabled(w))
+            scope->disabled_.push_back(w);
         return TRUE;
+    }
+    // The taskbar entry's window and every window it owns (the forms, an
+    // open box); not the thread's other windows, such as the input method's.
+    static bool OfTheProgram(HWND w) {
+        if (!Application)
+            return IsWindowVisible(w) != FALSE;
+        return OwnedBy(w, static_cast<HWND>(Application->Handle()));
     }
     HWND active_;
     HWND focus_;
+    HWND keep_;
     std::vector<HWND> disabled_;
 };
 
@@ -176,9 +189,10 @@ private:
         RECT outer{0, 0, clientW, clientH};
         AdjustWindowRectEx(&outer, style, FALSE, exStyle);
         const int w = outer.right - outer.left, h = outer.bottom - outer.top;
-        HWND owner = GetActiveWindow();
-        if (!owner && Application)
-            owner = static_cast<HWND>(Application->Handle());
+        // Owned by the taskbar entry's window, as the error box is: the shell
+        // brings forward the enabled window that the entry's disabled window
+        // owns when the entry is clicked while a box is open.
+        HWND owner = Application ? static_cast<HWND>(Application->Handle()) : GetActiveWindow();
         const std::string caption =
             spec_.titleCaption ? (Application ? Application->Title() : std::string()) : "Warning";
         hwnd_ = CreateWindowExA(exStyle, kBoxWindowClass, caption.c_str(), style,
@@ -353,7 +367,7 @@ void ShowErrorBox(const std::string& message) {
     const std::string text = ErrorBoxText(message);
     const std::string title = Application ? Application->Title() : std::string();
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
-    ModalScope scope;
+    ModalScope scope(owner);
     // Lines broken inside words too long for the system box, so that it stays
     // on the screen; the message itself is what it was.
     MessageBoxA(owner, SystemBoxText(text, owner).c_str(), title.c_str(), MB_OK | MB_ICONERROR);

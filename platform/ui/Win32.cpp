@@ -32,6 +32,13 @@ std::string WindowText(HWND hwnd) {
     return text;
 }
 
+bool OwnedBy(HWND window, HWND owner) {
+    for (HWND w = window; w; w = GetWindow(w, GW_OWNER))
+        if (w == owner)
+            return true;
+    return false;
+}
+
 std::string WindowClassName(HWND hwnd) {
     char name[256] = {};
     const int n = GetClassNameA(hwnd, name, sizeof name);

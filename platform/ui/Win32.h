@@ -18,6 +18,8 @@ COLORREF ColorToRGB(TColor c);
 HBRUSH ColorBrush(TColor c);
 
 std::string WindowText(HWND hwnd);
+// Whether `window` is `owner` or owned by it, directly or through its owners.
+bool OwnedBy(HWND window, HWND owner);
 std::string WindowClassName(HWND hwnd);
 
 // Raises EOSError with the call that failed and the system's text.
