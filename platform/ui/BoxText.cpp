@@ -249,7 +249,21 @@ std::string SystemBoxText(const std::string& text, void* owner) {
         return text;
     const int workWidth = static_cast<int>(monitor.rcWork.right - monitor.rcWork.left);
     const int workHeight = static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top);
-    const int lineWidth = std::min(MulDiv(kBoxTextDialogUnits, baseUnit, 4), workWidth * 5 / 8);
+    // A text whose every word fits a line of our own boxes is the system's
+    // to lay out as it always does (a path of ordinary length stays on one
+    // line); only a word that would push the box off the screen changes it.
+    const int widest = workWidth * 5 / 8;
+    bool tooWide = false;
+    for (std::size_t at = 0; at < text.size() && !tooWide;) {
+        std::size_t end = text.find_first_of(" \t\r\n", at);
+        if (end == std::string::npos)
+            end = text.size();
+        tooWide = width(std::string_view(text).substr(at, end - at)) > widest;
+        at = end + 1;
+    }
+    if (!tooWide)
+        return text;
+    const int lineWidth = std::min(MulDiv(kBoxTextDialogUnits, baseUnit, 4), widest);
     const int maxLines = workHeight * 3 / 4 / std::max<int>(tm.tmHeight, 1);
     return FitTextToBox(text, lineWidth, maxLines, width);
 }

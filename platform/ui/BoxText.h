@@ -26,7 +26,9 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
                          const TextWidth& width);
 
 // FitTextToBox for the system's message box on the screen of `owner` (the
-// active window's when null): measured in the system's message font, lines as
-// wide as the box lays out ordinary text, at most three quarters of the
-// screen's work area tall.
+// active window's when null), for a text with a word wider than five eighths
+// of the screen's work area (a line of our own boxes): measured in the
+// system's message font, lines as wide as the box lays out ordinary text, at
+// most three quarters of the work area tall. Any other text comes back as it
+// is.
 std::string SystemBoxText(const std::string& text, void* owner);
