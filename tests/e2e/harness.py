@@ -147,6 +147,25 @@ class Probe:
         if code != 0:
             raise AssertionError("no child %r in window %s" % (text, hwnd))
 
+    def taskbar(self):
+        """The shell's taskbar buttons, visible or not, with the window each
+        stands for (its caption and the image of its process)."""
+        return self.run("taskbar")[1]
+
+    def hit(self, hwnd, part):
+        """A screen point [x, y] on a part of a window's frame (MIN, MAX,
+        CLOSE, CAPTION), as the window answers WM_NCHITTEST."""
+        code, found = self.run("hit", hwnd, part)
+        if code != 0 or not found:
+            raise AssertionError("window %s has no %s part" % (hwnd, part))
+        return found[0]["x"], found[0]["y"]
+
+    def show_async(self, hwnd, command):
+        """ShowWindowAsync(hwnd, SW_<command>) from another process."""
+        code, _ = self.run("showasync", hwnd, command)
+        if code != 0:
+            raise AssertionError("no window %s" % hwnd)
+
 
 def windows_path(path):
     out = subprocess.run(["wine", "winepath.exe", "-w", path], env=wine_env(),
@@ -237,6 +256,42 @@ class ProgramTest(unittest.TestCase):
         self.program.start()
         self.addCleanup(self.save_artifacts)  # runs before the stop
         return self.program
+
+    def start_other_program(self, caption, rect):
+        """Another program's window: a visible, active, captioned window of a
+        probe process at rect [x, y, w, h], until the test ends. Returns a
+        function that tells how often that window has become active."""
+        x, y, w, h = rect
+        log_path = os.path.join(self.folder, "other-%s.log" % caption)
+        with open(log_path, "wb") as log:
+            other = subprocess.Popen(
+                ["wine", self.probe.exe, "other", caption, str(x), str(y), str(w), str(h)],
+                env=wine_env(), stdin=subprocess.DEVNULL, stdout=log,
+                stderr=subprocess.DEVNULL)
+
+        def stop():
+            if other.poll() is None:
+                other.terminate()
+                try:
+                    other.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    other.kill()
+                    other.wait()
+        self.addCleanup(stop)
+        if self.probe.wait("--caption", caption, "--visible", timeout=START_TIMEOUT) is None:
+            self.fail("the other program's window %r did not show" % caption)
+
+        def activations():
+            with open(log_path, "rb") as log:
+                return log.read().count(b"activated")
+        return activations
+
+    def entries(self):
+        """The program's taskbar entries as a person sees them: the visible
+        buttons that stand for a window of the program."""
+        exe = self.program.win_exe.lower()
+        return [e for e in self.probe.taskbar()
+                if e["visible"] and e["exe"].lower() == exe]
 
     def save_artifacts(self):
         folder = os.environ.get("QD_E2E_ARTIFACTS")

@@ -6,6 +6,23 @@
 //   qd_probe wait [filters] <timeout_ms>  the first matching window, or exit 1
 //   qd_probe click <hwnd> <child text>    posts BM_CLICK to that child
 //   qd_probe keepalive                    a hidden window and a message loop
+//   qd_probe taskbar                      one line per entry of the shell's
+//                                         taskbar: the button, the window it
+//                                         stands for and that window's caption
+//   qd_probe other <caption> <x> <y> <w> <h>  another program's window: a
+//                                         visible, active captioned window of
+//                                         the probe's own at that place, with
+//                                         a message loop, until it is closed;
+//                                         prints a line each time it becomes
+//                                         the active window
+//   qd_probe hit <hwnd> <part>            a screen point on that part of the
+//                                         window's frame (MIN, MAX, CLOSE,
+//                                         CAPTION), as the window itself
+//                                         answers WM_NCHITTEST, for a real
+//                                         click there; exit 1 if none
+//   qd_probe showasync <hwnd> <command>   ShowWindowAsync with SW_<command>
+//                                         (MINIMIZE, RESTORE, ...), as another
+//                                         program or a task switcher would
 //   qd_probe text <text> [<face> <height>]  measures a text in a font of the
 //                                         probe's own: that face at that
 //                                         logical height, or else the system's
@@ -244,7 +261,9 @@ void Print(const std::string& line) {
 int Usage() {
   std::fputs(
       "usage: qd_probe list [filters] | wait [filters] <timeout_ms> |\n"
-      "       click <hwnd> <child text> | keepalive |\n"
+      "       click <hwnd> <child text> | keepalive | taskbar |\n"
+      "       other <caption> <x> <y> <w> <h> | hit <hwnd> <part> |\n"
+      "       showasync <hwnd> <command> |\n"
       "       text <text> [<face> <height>] | manifest <exe>\n"
       "filters: --exe <path> --caption <text> --class <name> --visible\n",
       stderr);
@@ -352,6 +371,100 @@ int KeepAlive() {
   return 0;
 }
 
+// The shell's taskbar: the buttons of the top-level window of class
+// Shell_TrayWnd. Each button's control id is the window it stands for; its
+// own text is empty (it draws that window's caption). The Start button
+// stands for no window.
+int Taskbar() {
+  HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+  if (!tray) {
+    std::fputs("qd_probe: no Shell_TrayWnd\n", stderr);
+    return 1;
+  }
+  for (HWND b : Children(tray)) {
+    if (_wcsicmp(ClassOf(b).c_str(), L"Button") != 0) continue;
+    HWND stands = reinterpret_cast<HWND>(GetWindowLongPtrW(b, GWLP_ID));
+    RECT r{};
+    GetWindowRect(b, &r);
+    DWORD pid = 0;
+    if (stands) GetWindowThreadProcessId(stands, &pid);
+    Print("{\"button\":" + Hex(UINT_PTR(b)) + ",\"window\":" + Hex(UINT_PTR(stands)) +
+          ",\"exe\":" + Json(stands ? ImageOf(pid) : std::wstring()) +
+          ",\"caption\":" + Json(stands ? CaptionOf(stands) : CaptionOf(b)) +
+          ",\"visible\":" + Bool(IsWindowVisible(b)) + ",\"rect\":" + Rect(r) + "}\n");
+  }
+  return 0;
+}
+
+int OtherProgram(const std::vector<std::wstring>& args) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    static int activations = 0;
+    if (m == WM_ACTIVATE && LOWORD(w) != WA_INACTIVE)
+      Print("{\"activated\":" + std::to_string(++activations) + "}\n");
+    if (m == WM_DESTROY) PostQuitMessage(0);
+    return DefWindowProcW(h, m, w, l);
+  };
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"QdProbeOther";
+  if (!RegisterClassW(&wc)) return 1;
+  auto at = [&](size_t i) { return int(std::wcstol(args[i].c_str(), nullptr, 10)); };
+  HWND w = CreateWindowW(wc.lpszClassName, args[2].c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                         at(3), at(4), at(5), at(6), nullptr, nullptr, wc.hInstance, nullptr);
+  if (!w) return 1;
+  SetForegroundWindow(w);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
+int HitPoint(const std::vector<std::wstring>& args) {
+  static const std::map<std::wstring, LRESULT> parts = {
+      {L"MIN", HTMINBUTTON}, {L"MAX", HTMAXBUTTON}, {L"CLOSE", HTCLOSE}, {L"CAPTION", HTCAPTION}};
+  auto it = parts.find(args[3]);
+  if (it == parts.end()) return Usage();
+  HWND h = reinterpret_cast<HWND>(std::wcstoull(args[2].c_str(), nullptr, 0));
+  RECT outer{}, client{};
+  if (!GetWindowRect(h, &outer)) return 1;
+  GetClientRect(h, &client);
+  MapWindowPoints(h, nullptr, reinterpret_cast<POINT*>(&client), 2);
+  // Along the middle of the caption bar, from the right: the first and last
+  // points of the part give its middle.
+  const int y = (outer.top + client.top) / 2;
+  int first = -1, last = -1;
+  for (int x = outer.right - 1; x >= outer.left; --x) {
+    DWORD_PTR hit = 0;
+    if (!SendMessageTimeoutW(h, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 1000, &hit))
+      return 1;
+    if (LRESULT(hit) == it->second) {
+      if (last < 0) last = x;
+      first = x;
+    } else if (last >= 0) {
+      break;
+    }
+  }
+  if (last < 0) return 1;
+  Print("{\"x\":" + std::to_string((first + last) / 2) + ",\"y\":" + std::to_string(y) + "}\n");
+  return 0;
+}
+
+int ShowAsync(const std::vector<std::wstring>& args) {
+  static const std::map<std::wstring, int> commands = {
+      {L"MINIMIZE", SW_MINIMIZE}, {L"RESTORE", SW_RESTORE},   {L"SHOW", SW_SHOW},
+      {L"HIDE", SW_HIDE},         {L"SHOWNA", SW_SHOWNA},     {L"SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE}};
+  auto it = commands.find(args[3]);
+  if (it == commands.end()) return Usage();
+  HWND h = reinterpret_cast<HWND>(std::wcstoull(args[2].c_str(), nullptr, 0));
+  if (!IsWindow(h)) return 1;
+  ShowWindowAsync(h, it->second);
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -366,6 +479,10 @@ int main() {
   if (args.size() < 2) return Usage();
   const std::wstring& cmd = args[1];
   if (cmd == L"keepalive") return KeepAlive();
+  if (cmd == L"taskbar") return args.size() == 2 ? Taskbar() : Usage();
+  if (cmd == L"other") return args.size() == 7 ? OtherProgram(args) : Usage();
+  if (cmd == L"hit") return args.size() == 4 ? HitPoint(args) : Usage();
+  if (cmd == L"showasync") return args.size() == 4 ? ShowAsync(args) : Usage();
   if (cmd == L"text") return args.size() == 3 || args.size() == 5 ? MeasureText(args) : Usage();
   if (cmd == L"manifest") return args.size() == 3 ? Manifest(args[2]) : Usage();
 

@@ -22,7 +22,7 @@ def read_bytes(path):
         return f.read()
 
 
-class Installer(Started):
+class InstallerShown(Started):
     """The program with its installer window shown, as a person gets there."""
 
     def setUp(self):
@@ -69,6 +69,8 @@ class Installer(Started):
         self.wait_until(lambda: self.target_field()["text"] == path, 10,
                         lambda: "the field reads %r" % self.target_field()["text"])
 
+
+class Installer(InstallerShown):
     def test_gauge_fills_within_about_a_second(self):
         bar = self.control(PROGRESS_CLASS)
         x, y, w, h = bar["rect"]

@@ -16,9 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -182,6 +184,36 @@ TEST_F(MainWindow, FocusStartsInTheReadmeAndTabFollowsTheStoredOrder) {
     EXPECT_TRUE(Form1->Button2->Focused());
 }
 
+TEST_F(MainWindow, TabTurnsTheFocusCuesOn) {
+    Form1->Show();
+    ASSERT_TRUE(PumpUntil([] { return Form1->Memo1->Focused(); }));
+    // What the form is told: Wine keeps no keyboard-cue state (it always
+    // answers WM_QUERYUISTATE with 0), so the message itself is watched.
+    static std::vector<std::pair<HWND, WPARAM>> changes;
+    changes.clear();
+    HHOOK hook = SetWindowsHookExA(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+            const auto* m = reinterpret_cast<const CWPSTRUCT*>(lp);
+            if (code == HC_ACTION && m->message == WM_CHANGEUISTATE)
+                changes.emplace_back(m->hwnd, m->wParam);
+            return CallNextHookEx(nullptr, code, wp, lp);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    // As on a system that starts with keyboard cues hidden.
+    HWND form = Form1->Handle();
+    SendMessageA(form, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    PostMessageA(Form1->Memo1->Handle(), WM_KEYDOWN, VK_TAB, 1);
+    const bool moved = PumpUntil([] { return Form1->Button1->Focused(); });
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(moved);
+    const std::pair<HWND, WPARAM> told{form, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS)};
+    EXPECT_NE(std::find(changes.begin(), changes.end(), told), changes.end())
+        << "the form is not told that the keyboard is in use";
+    EXPECT_FALSE(SendMessageA(form, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+}
+
 TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses) {
     const struct {
         qdtest::BoxReply reply;
@@ -248,6 +280,38 @@ TEST_F(MainWindow, TheBoxIsCentredModalAndTimersTickWhileItIsOpen) {
     EXPECT_NEAR((boxRect.left + boxRect.right) / 2, screenW / 2, 1);
     EXPECT_NEAR((boxRect.top + boxRect.bottom) / 2, screenH / 2, 1);
     EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
+}
+
+TEST_F(MainWindow, ABoxDisablesEveryWindowOfTheProgramAndEnablesOnlyThoseAgain) {
+    // As after "Install Mod": the installer shown, the main window hidden.
+    Form1->Show();
+    Form1->Hide();
+    Form2->Show();
+    HWND windows[] = {Form1->Handle(), Form2->Handle(), static_cast<HWND>(app->Handle())};
+    const char* names[] = {"the hidden main window", "the installer window",
+                           "the taskbar entry's window"};
+    bool enabledWhileOpen[3] = {true, true, true};
+    auto look = [&] {
+        for (int i = 0; i < 3; ++i)
+            enabledWhileOpen[i] = IsWindowEnabled(windows[i]) != FALSE;
+    };
+    {
+        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK", look);
+        InformationBox("open");
+        ASSERT_EQ(answer.Finish().size(), 1u);
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(enabledWhileOpen[i]) << names[i] << " while the box is open";
+        EXPECT_TRUE(IsWindowEnabled(windows[i])) << names[i] << " after the box";
+    }
+    // A window that was disabled before the box stays so after it.
+    EnableWindow(Form1->Handle(), FALSE);
+    {
+        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
+        InformationBox("open");
+    }
+    EXPECT_FALSE(IsWindowEnabled(Form1->Handle()));
+    EXPECT_TRUE(IsWindowEnabled(Form2->Handle()));
 }
 
 TEST_F(MainWindow, ABoxTallerThanTheScreenKeepsItsButtonOnIt) {

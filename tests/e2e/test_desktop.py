@@ -1,0 +1,190 @@
+"""End-to-end tests of what the desktop shows around the program: its one
+taskbar entry, minimise and restore, and which window comes to the front.
+
+They read the shell's own view, not the program's: the buttons of the
+taskbar (the window of class Shell_TrayWnd), a screenshot of the taskbar's
+strip, and the foreground window as the system reports it.
+
+Run one test as `python3 test_desktop.py Entry.test_shown_at_start`; CTest
+runs each as e2e.<name> (tests/e2e/CMakeLists.txt).
+"""
+
+import os
+import time
+import unittest
+
+import test_installer
+import test_program
+from harness import windows_path
+from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION
+
+TITLE = "Quorldezadur"       # the application title of QuorlDezadur.exe
+ENTRY_WAIT = 3.0             # seconds within which the entry must follow a window
+OTHER_CAPTION = "qd-other-program"
+
+
+class Shell:
+    """What a person sees of the program on the desktop (a mixin)."""
+
+    def assert_one_entry(self, what):
+        """Waits for the program's one visible entry, captioned with the title,
+        sees it drawn on the taskbar's strip and sees it stay."""
+        entries = self.wait_until(lambda: self.entries(), ENTRY_WAIT,
+                                  lambda: "no taskbar entry %s; the taskbar: %s" % (
+                                      what, [(e["caption"], e["visible"])
+                                             for e in self.probe.taskbar()]))
+        self.assertEqual([e["caption"] for e in entries], [TITLE], what)
+        x, y, w, h = entries[0]["rect"]
+        shot = self.desktop.screenshot()
+        # The button draws the caption of the window it stands for; an
+        # empty stretch of the strip is flat.
+        self.assertGreater(len(shot.colours(x + 4, y + 4, w - 8, h - 8)), 1,
+                           "the strip shows no caption where the entry is %s" % what)
+        for _ in range(3):
+            time.sleep(0.5)
+            self.assertEqual(len(self.entries()), 1, "the entry did not stay %s" % what)
+        return entries[0]
+
+    def assert_no_entry(self, what):
+        self.wait_until(lambda: not self.entries(), ENTRY_WAIT,
+                        "the taskbar entry stays %s" % what)
+
+    def click_entry(self):
+        x, y, w, h = self.assert_one_entry("before the click on it")["rect"]
+        self.desktop.click(x + w // 2, y + h // 2)
+
+    def click_frame(self, window, part):
+        """A real click on a part of a window's frame (its minimise box, say)."""
+        self.desktop.click(*self.probe.hit(window["hwnd"], part))
+
+    def window(self, caption):
+        found = self.windows("--caption", caption)
+        self.assertEqual(len(found), 1, "windows captioned %r: %s" % (caption, found))
+        return found[0]
+
+    def foreground(self):
+        """The caption and class of the foreground window, whoever's it is."""
+        for w in self.probe.windows("--visible"):
+            if w["foreground"]:
+                return w["text"], w["class"]
+        return None
+
+    def wait_foreground(self, caption, what, cls=None):
+        """Waits for a window with that caption (and class) in the foreground.
+        The class tells a box from the entry's own window, which carries the
+        title too."""
+        def there():
+            now = self.foreground()
+            return now and now[0] == caption and (cls is None or now[1] == cls)
+        self.wait_until(there, 5, lambda: "%s: the foreground window is %s, not %r %s" % (
+            what, self.foreground(), caption, cls or ""))
+
+    def wait_shown(self, caption, rect, what):
+        """Waits for the window to be visible again at its place."""
+        def back():
+            w = self.window(caption)
+            return w["visible"] and not w["iconic"] and w["rect"] == rect
+        self.wait_until(back, 5, lambda: "%s: %r is %s" % (what, caption, self.window(caption)))
+
+
+class Entry(test_program.Started, Shell):
+    def test_shown_at_start_and_gone_at_the_end(self):
+        self.assert_one_entry("with the main window shown")
+        self.desktop.key("alt+F4")
+        self.assertEqual(self.program.wait_exit(10), 0)
+        self.assertEqual([e["caption"] for e in self.probe.taskbar()
+                          if e["visible"] and e["caption"] == TITLE], [],
+                         "an entry outlives the program")
+
+    def test_minimise_by_the_box_and_restore_by_the_entry(self):
+        self.assert_one_entry("with the main window shown")
+        self.click_frame(self.main, "MIN")
+        self.wait_until(lambda: not self.window(MAIN_CAPTION)["visible"], 5,
+                        "the main window did not go on its minimise box")
+        self.assert_one_entry("with the program minimised")
+        self.click_entry()
+        self.wait_shown(MAIN_CAPTION, self.main["rect"], "restored from the entry")
+        self.wait_foreground(MAIN_CAPTION, "restored from the entry")
+        self.assert_one_entry("after the restore")
+
+    def test_restore_follows_the_entry_windows_state(self):
+        # Another program (a task switcher, say) minimises and restores the
+        # window the entry stands for, with no system command.
+        entry = self.assert_one_entry("with the main window shown")
+        self.probe.show_async(entry["window"], "MINIMIZE")
+        self.wait_until(lambda: not self.window(MAIN_CAPTION)["visible"], 5,
+                        "the main window stays on screen with the program minimised")
+        self.probe.show_async(entry["window"], "RESTORE")
+        self.wait_shown(MAIN_CAPTION, self.main["rect"], "restored by its state")
+        self.assert_one_entry("after the restore")
+
+
+class InstallerEntry(test_installer.InstallerShown, Shell):
+    def test_shown_with_the_installer_window(self):
+        self.assert_one_entry("with the installer window shown")
+        self.assertFalse(self.window(MAIN_CAPTION)["visible"])
+
+    def test_minimise_the_installer_and_restore_it_alone(self):
+        self.click_frame(self.installer, "MIN")
+        self.wait_until(lambda: not self.window(INSTALLER_CAPTION)["visible"], 5,
+                        "the installer window did not go on its minimise box")
+        self.assert_one_entry("with the program minimised from the installer")
+        self.click_entry()
+        self.wait_shown(INSTALLER_CAPTION, self.installer["rect"], "restored from the entry")
+        self.wait_foreground(INSTALLER_CAPTION, "restored from the entry")
+        self.assertFalse(self.window(MAIN_CAPTION)["visible"],
+                         "the main window that Install Mod hid came back")
+
+    def open_confirmation(self):
+        x, y, w, h = self.control("Button", "Install")["rect"]
+        self.desktop.click(x + w // 2, y + h // 2)
+        return self.wait_window("--class", BOX_CLASS, "--visible")
+
+    def test_the_entry_brings_an_open_box_forward(self):
+        box = self.open_confirmation()
+        self.wait_foreground(TITLE, "the confirmation box opened", BOX_CLASS)
+        self.click_entry()
+        time.sleep(0.5)
+        self.wait_foreground(TITLE, "the entry clicked with the box in front", BOX_CLASS)
+        # Another program comes over the box; the entry brings the box back.
+        bx, by, bw, bh = box["rect"]
+        self.start_other_program(OTHER_CAPTION, [bx - 20, by - 20, bw + 40, bh + 40])
+        self.wait_foreground(OTHER_CAPTION, "another program started")
+        self.click_entry()
+        self.wait_foreground(TITLE, "the entry clicked with another program in front",
+                             BOX_CLASS)
+        box = self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertTrue(box["active"], "the box is not the active window")
+        self.desktop.key("Escape")
+        self.wait_until(lambda: not self.boxes(), 5, "Esc did not reach the box")
+        self.assertTrue(self.refreshed()["enabled"])
+
+    def test_the_error_box_gives_the_foreground_back(self):
+        # A target in a folder that does not exist: the create fails.
+        missing = windows_path(self.folder) + "\\no such folder\\a_antipoison.uti"
+        self.type_target(missing)
+        activations = self.start_other_program(OTHER_CAPTION, [600, 20, 300, 200])
+        x, y, w, h = self.control("Button", "Install")["rect"]
+        self.desktop.click(x + w // 2, y + h // 2)
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.desktop.key("Return")
+        error = self.wait_window("--class", "#32770", "--visible")
+        self.assertEqual(error["text"], TITLE)
+        self.wait_foreground(TITLE, "the error box opened", "#32770")
+        before = activations()
+        self.desktop.key("Return")
+        self.wait_until(lambda: not self.windows("--class", "#32770", "--visible"), 5,
+                        "Return did not answer the error box")
+        self.wait_foreground(INSTALLER_CAPTION, "the error box answered")
+        # Not even for a moment: the system hands the activation back to the
+        # box's owner only if that is enabled when the box goes.
+        time.sleep(0.5)
+        self.assertEqual(activations(), before,
+                         "the other program became active as the error box went")
+        self.wait_until(lambda: self.control("Button", "Install")["focused"], 5,
+                        "the focus is not back on Install")
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "no such folder")))
+
+
+if __name__ == "__main__":
+    unittest.main()
