@@ -499,8 +499,9 @@ def notes(w, startup_ratio, server, caches, copies, copy_ratio, syscalls, mem_ro
              "each window's icon after it was made (the icon is the window "
              "classes' now); the timer's own window (a thread timer); the memo "
              "laying out its text twice; and six scroll-bar calls of a form "
-             "without scroll bars. The taskbar entry now shows right after the "
-             "main window instead of right before it. ")
+             "without scroll bars. The taskbar entry's window shows right before "
+             "the main window, as the shell must find it visible when the main "
+             "window is activated (shown after it, the entry stayed hidden). ")
     text += ("The start-up ratio (%.2f x) stays above its target of %.2f x."
              % (startup_ratio, STARTUP_MAX) if startup_ratio > STARTUP_MAX else
              "The start-up ratio (%.2f x) is within its target of %.2f x."
