@@ -134,20 +134,75 @@ keep_pid=$!
     exit 1
 }
 
+# Runs ctest as the test user, in a process group of its own that cleanup can
+# stop with its tests; its exit code goes to $rc.
+run_ctest() {
+    rc=0
+    setsid "${as_user[@]}" ctest --test-dir "$build" --output-on-failure -j1 \
+        --no-tests=error "$@" </dev/null &
+    ctest_pid=$!
+    wait "$ctest_pid" || rc=$?
+    ctest_pid=""
+}
+
+# Now and then a Wine process that has passed all its tests dies at exit
+# inside the host's loader, which ctest counts as a failure. Such a test is
+# known by this text in its output, and it alone runs once more.
+loader_crash="Inconsistency detected by ld.so: dl-fini.c"
+
+# The failed tests of a ctest log (its "The following tests FAILED:" list),
+# one line each: the test's number, then "crash" when its output in the log
+# shows the loader's crash and "fail" otherwise.
+failed_tests() {
+    awk -v crash="$loader_crash" '
+        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
+            match($0, /#[0-9]+:/)
+            test = substr($0, RSTART + 1, RLENGTH - 2)
+            next
+        }
+        /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ { test = ""; next }
+        test != "" && index($0, crash) { crashed[test] = 1 }
+        /^The following tests FAILED:/ { listing = 1; next }
+        listing && /^[ \t]+[0-9]+ - / { print $1, (($1 in crashed) ? "crash" : "fail"); next }
+        { listing = 0 }
+    ' "$1"
+}
+
+summary_of() {
+    grep -E 'tests passed|No tests were found' "$1" | tail -n 1 || true
+}
+
 log=$work/ctest.log
 ctest_began=$SECONDS
-rc=0
-# A failed test runs once more: now and then a Wine process that has passed
-# its tests dies at exit inside the host's loader ("Inconsistency detected
-# by ld.so: dl-fini.c"), which ctest counts as a failure. A real failure
-# fails twice and still fails the run.
-setsid "${as_user[@]}" ctest --test-dir "$build" --output-on-failure -j1 \
-    --repeat until-pass:2 --no-tests=error --output-log "$log" "$@" </dev/null &
-ctest_pid=$!
-wait "$ctest_pid" || rc=$?
-ctest_pid=""
+run_ctest --output-log "$log" "$@"
+summary=$(summary_of "$log")
+if [ "$rc" -ne 0 ]; then
+    crashed=() others=0
+    while read -r number kind; do
+        if [ "$kind" = crash ]; then crashed+=("$number"); else others=$((others + 1)); fi
+    done < <(failed_tests "$log")
+    if [ ${#crashed[@]} -gt 0 ]; then
+        echo "test: ${#crashed[@]} test(s) died at exit in the host's loader; they run once more"
+        # The same arguments, but the first run's JUnit report stays whole.
+        again=()
+        while [ $# -gt 0 ]; do
+            if [ "$1" = --output-junit ]; then
+                shift
+                [ $# -gt 0 ] && shift
+                continue
+            fi
+            again+=("$1")
+            shift
+        done
+        first_rc=$rc
+        rerun_log=$work/ctest-again.log
+        run_ctest --output-log "$rerun_log" "${again[@]}" -I "0,0,0,$(IFS=,; echo "${crashed[*]}")"
+        summary="$summary; once more: $(summary_of "$rerun_log")"
+        # Any other failure fails the run, whatever the second run gives.
+        if [ "$others" -gt 0 ]; then rc=$first_rc; fi
+    fi
+fi
 
-summary=$(grep -E 'tests passed|No tests were found' "$log" | tail -n 1 || true)
 echo "test: ${summary:-ctest printed no summary} (ctest took $((SECONDS - ctest_began)) s," \
     "all $((SECONDS - began)) s)"
 exit "$rc"
