@@ -16,23 +16,7 @@ TApplication* Application = nullptr;
 namespace {
 
 constexpr const char* kAppClass = "QuorlDezadurApp";
-// Its own property: the loop reads kObjectProp of a window as a control.
-constexpr const char* kAppProp = "QuorlDezadur.Application";
 constexpr UINT kActivateLast = WM_APP + 1;
-
-LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-        SetPropA(hwnd, kAppProp, cs->lpCreateParams);
-        static_cast<TApplication*>(cs->lpCreateParams)->AttachHandle(hwnd);
-    }
-    auto* app = static_cast<TApplication*>(GetPropA(hwnd, kAppProp));
-    if (!app)
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    LRESULT result = 0;
-    Guarded([&] { result = static_cast<LRESULT>(app->HandleMessage(msg, wp, lp)); });
-    return result;
-}
 
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
@@ -69,12 +53,12 @@ TApplication::TApplication() : TComponent(nullptr) {
     Application = this;
     RegisterStandardClasses();
     title_ = TitleFromExecutablePath(ExecutablePath());
-    RegisterWindowClassOnce(kAppClass, AppProc, 0, nullptr, MainIcons());
+    RegisterWindowClassOnce(kAppClass, 0, nullptr, MainIcons());
     // A zero-size captioned popup: visible, it is the program's one taskbar
     // entry; the forms are owned by it and get none of their own.
     handle_ = CreateWindowExA(0, kAppClass, title_.c_str(),
                               WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 0, 0,
-                              nullptr, nullptr, GetModuleHandleA(nullptr), this);
+                              nullptr, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for the application window");
 }
@@ -86,7 +70,7 @@ HICON TApplication::SmallIcon() const noexcept { return MainIcons().small; }
 TApplication::~TApplication() {
     DestroyComponents();
     if (handle_) {
-        RemovePropA(handle_, kAppProp);
+        UnbindHandler(handle_); // the object is going: nothing more reaches it
         DestroyWindow(handle_);
     }
     if (Application == this)
@@ -139,7 +123,8 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
         HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-        if (auto* form = dynamic_cast<TForm*>(TWinControl::FromHandle(root))) {
+        TWinControl* control = TWinControl::FromHandle(root);
+        if (TForm* form = control ? control->AsForm() : nullptr) {
             bool consumed = false;
             Guarded([&] {
                 consumed = form->PreProcessKey(msg.hwnd, msg.message,

@@ -4,6 +4,7 @@
 // on a hidden owner window, runs the message loop and shows the error box.
 
 #include "ui/Component.h"
+#include "ui/MessageHandler.h"
 
 #include <exception>
 #include <string>
@@ -16,7 +17,7 @@ class TForm;
 // The program's icon resource.
 constexpr const char* kMainIconName = "MAINICON";
 
-class TApplication : public TComponent {
+class TApplication : public TComponent, public TMessageHandler {
 public:
     QD_CLASS_NAME(TApplication)
     TApplication();
@@ -61,8 +62,9 @@ public:
     void Minimize();
     void Restore();
 
-    void AttachHandle(HWND__* handle) noexcept { handle_ = handle; }
-    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam);
+    // The messages of the taskbar entry's window.
+    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
+    void WindowCreating(HWND__* handle) noexcept override { handle_ = handle; }
 
     // The box that holds the program while one is open, or null.
     HWND__* OpenModalWindow() const;

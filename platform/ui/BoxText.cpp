@@ -1,5 +1,7 @@
 #include "ui/BoxText.h"
 
+#include "ui/Gdi.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -187,38 +189,6 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
 
 namespace {
 
-// The screen's device context with the system's message font selected.
-class MessageFontDC {
-  public:
-    MessageFontDC() {
-        NONCLIENTMETRICSA ncm{};
-        ncm.cbSize = sizeof ncm;
-        if (SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
-            font_ = CreateFontIndirectA(&ncm.lfMessageFont);
-        dc_ = GetDC(nullptr);
-        if (dc_ && font_)
-            old_ = SelectObject(dc_, font_);
-    }
-    ~MessageFontDC() {
-        if (old_)
-            SelectObject(dc_, old_);
-        if (dc_)
-            ReleaseDC(nullptr, dc_);
-        if (font_)
-            DeleteObject(font_);
-    }
-    MessageFontDC(const MessageFontDC&) = delete;
-    MessageFontDC& operator=(const MessageFontDC&) = delete;
-
-    bool Ready() const { return old_ != nullptr; }
-    HDC Get() const { return dc_; }
-
-  private:
-    HFONT font_ = nullptr;
-    HDC dc_ = nullptr;
-    HGDIOBJ old_ = nullptr;
-};
-
 // The system's box lays ordinary text out in a field 176 dialog units of the
 // message font wide (under Wine: 264 pixels for 8-point Tahoma at 96 dpi). A
 // line wider than that which ends in a line break it counts as two lines, so
@@ -228,9 +198,11 @@ constexpr int kBoxTextDialogUnits = 176;
 } // namespace
 
 std::string SystemBoxText(const std::string& text, void* owner) {
-    MessageFontDC dc;
-    if (!dc.Ready())
+    const OwnedFont font = MessageFont();
+    const ScreenDC dc;
+    if (!font || !dc)
         return text;
+    const Selection selected(dc.Get(), font.Get());
     const TextWidth width = [&dc](std::string_view s) {
         SIZE size{};
         GetTextExtentPoint32A(dc.Get(), s.data(), static_cast<int>(s.size()), &size);

@@ -1,7 +1,6 @@
 #include "ui/Control.h"
 
 #include "runtime/Exception.h"
-#include "ui/Form.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
@@ -65,7 +64,7 @@ void TControl::SetParentComponent(TComponent* parent) {
 
 TForm* TControl::ParentForm() const {
     for (const TControl* c = this; c; c = c->parent_)
-        if (auto* f = dynamic_cast<TForm*>(const_cast<TControl*>(c)))
+        if (TForm* f = c->AsForm())
             return f;
     return nullptr;
 }
@@ -80,12 +79,10 @@ void TControl::ScaleBy(int num, int den) {
 void TControl::Invalidate() {
     if (!parent_ || !parent_->HandleAllocated())
         return;
-    int x = left_, y = top_;
     // Graphic controls paint on the parent; its origin may be scrolled.
-    if (auto* form = dynamic_cast<TForm*>(parent_)) {
-        x -= form->HorzScrollPos();
-        y -= form->VertScrollPos();
-    }
+    int dx = 0, dy = 0;
+    parent_->ScrollOffset(dx, dy);
+    const int x = left_ - dx, y = top_ - dy;
     RECT r{x, y, x + width_, y + height_};
     InvalidateRect(parent_->Handle(), &r, TRUE);
 }
@@ -128,10 +125,14 @@ TWinControl::~TWinControl() {
 }
 
 TWinControl* TWinControl::FromHandle(WindowHandle handle) {
-    if (!handle)
-        return nullptr;
-    // Only windows of ours carry the object pointer.
-    return static_cast<TWinControl*>(GetPropA(handle, kObjectProp));
+    TMessageHandler* handler = HandlerOf(handle);
+    return handler ? handler->AsControl() : nullptr;
+}
+
+long long TWinControl::HandleMessage(unsigned message, unsigned long long wParam,
+                                     long long lParam) {
+    return DefWindowProcA(handle_, message, static_cast<WPARAM>(wParam),
+                          static_cast<LPARAM>(lParam));
 }
 
 CreateParams TWinControl::GetCreateParams() {
@@ -144,13 +145,20 @@ CreateParams TWinControl::GetCreateParams() {
 }
 
 void TWinControl::WindowPosition(int& x, int& y) const {
-    x = left_;
-    y = top_;
-    if (auto* form = dynamic_cast<TForm*>(parent_)) {
-        x -= form->HorzScrollPos();
-        y -= form->VertScrollPos();
-    }
+    int dx = 0, dy = 0;
+    if (parent_)
+        parent_->ScrollOffset(dx, dy);
+    x = left_ - dx;
+    y = top_ - dy;
 }
+
+FontHandle TWinControl::ChildFont() const { return parent_ ? parent_->ChildFont() : nullptr; }
+
+TColor TWinControl::ChildFontColor() const {
+    return parent_ ? parent_->ChildFontColor() : SystemColor(COLOR_WINDOWTEXT);
+}
+
+void TWinControl::ScrollOffset(int& x, int& y) const { x = y = 0; }
 
 void TWinControl::CreateHandle() {
     if (handle_)
@@ -168,7 +176,7 @@ void TWinControl::CreateHandle() {
                               GetModuleHandleA(nullptr), nullptr);
     if (!handle_)
         RaiseLastOSError(std::string("CreateWindowEx for ") + Name());
-    SetPropA(handle_, kObjectProp, this);
+    BindHandler(handle_, this);
     // Later siblings lie over earlier ones, as the layout's order says.
     SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()), FALSE);
@@ -184,16 +192,13 @@ void TWinControl::DestroyHandle() {
     if (!handle_)
         return;
     HWND h = handle_;
-    // Stop dispatch to this object before the window goes.
-    RemovePropA(h, kObjectProp);
+    // Nothing maps the window to this object once it starts to go.
+    UnbindHandler(h);
     handle_ = nullptr;
     DestroyWindow(h);
 }
 
-FontHandle TWinControl::Font() const {
-    TForm* form = ParentForm();
-    return form ? form->FormFont() : nullptr;
-}
+FontHandle TWinControl::Font() const { return parent_ ? parent_->ChildFont() : nullptr; }
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
     TControl::SetBounds(left, top, width, height);

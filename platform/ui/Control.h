@@ -10,7 +10,9 @@
 // procedure catches it at the system boundary and hands it to the
 // application's error box, and the message loop goes on.
 
+#include "ui/Color.h"
 #include "ui/Component.h"
+#include "ui/MessageHandler.h"
 
 #include <string>
 #include <vector>
@@ -24,10 +26,6 @@ using FontHandle = HFONT__*;
 
 class TWinControl;
 class TForm;
-
-// Colours as layouts write them: a system colour or an RGB value.
-enum class TColor : long long {};
-TColor ColorFromLayout(const LayoutValue& v); // clBtnFace, clWindow, clWindowText, $BBGGRR, numbers
 
 class TControl : public TComponent {
 public:
@@ -49,6 +47,8 @@ public:
     void SetParentComponent(TComponent* parent) override;
     // The form this control stands on, or nullptr.
     TForm* ParentForm() const;
+    // This control as a form, if it is one.
+    virtual TForm* AsForm() const noexcept { return nullptr; }
 
     // Scales place and size by num/den (a different screen density).
     virtual void ScaleBy(int num, int den);
@@ -80,16 +80,21 @@ struct CreateParams {
     unsigned long exStyle = 0;
 };
 
-class TWinControl : public TControl {
+class TWinControl : public TControl, public TMessageHandler {
 public:
     QD_CLASS_NAME(TWinControl)
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;
 
     WindowHandle Handle() const noexcept { return handle_; }
-    // A window procedure of ours records the window while it is being created.
-    void AttachHandle(WindowHandle handle) noexcept { handle_ = handle; }
     bool HandleAllocated() const noexcept { return handle_ != nullptr; }
+
+    // A control of a system class gets its messages from the system's own
+    // procedure; a window class of ours (a form) handles them here.
+    long long HandleMessage(unsigned message, unsigned long long wParam,
+                            long long lParam) override;
+    void WindowCreating(WindowHandle handle) noexcept override { handle_ = handle; }
+    TWinControl* AsControl() noexcept override { return this; }
 
     int TabOrder() const noexcept { return tabOrder_; }
     void SetTabOrder(int order) { tabOrder_ = order; }
@@ -127,6 +132,13 @@ public:
     // The system window of a control maps back to its object.
     static TWinControl* FromHandle(WindowHandle handle);
 
+    // What a child asks of the control it stands on: the font and the text
+    // colour it draws with (its parent's unless the control has its own, as
+    // a form has), and how far the control's surface is scrolled.
+    virtual FontHandle ChildFont() const;
+    virtual TColor ChildFontColor() const;
+    virtual void ScrollOffset(int& x, int& y) const;
+
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
 
@@ -136,7 +148,7 @@ protected:
     virtual void HandleCreated();
     // Where the window lies in its parent window's client area (forms scroll).
     virtual void WindowPosition(int& x, int& y) const;
-    FontHandle Font() const; // the form's font
+    FontHandle Font() const; // the font the parent gives its children
 
     std::string text_;
     WindowHandle handle_ = nullptr;

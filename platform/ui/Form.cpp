@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "ui/Application.h"
+#include "ui/Gdi.h"
 #include "ui/Layout.h"
 #include "ui/Win32.h"
 
@@ -11,29 +12,9 @@ namespace {
 
 constexpr const char* kFormClass = "QuorlDezadurForm";
 
-LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_NCCREATE) {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
-        SetPropA(hwnd, kObjectProp, cs->lpCreateParams);
-        static_cast<TWinControl*>(cs->lpCreateParams)->AttachHandle(hwnd);
-    }
-    auto* form = dynamic_cast<TForm*>(static_cast<TComponent*>(
-        static_cast<TWinControl*>(GetPropA(hwnd, kObjectProp))));
-    if (!form)
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    LRESULT result = 0;
-    bool handled = false;
-    Guarded([&] {
-        result = static_cast<LRESULT>(form->HandleMessage(msg, wp, lp));
-        handled = true;
-    });
-    return handled ? result : 0;
-}
-
 int ScreenDpi() {
-    HDC dc = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
-    ReleaseDC(nullptr, dc);
+    const ScreenDC dc;
+    const int dpi = GetDeviceCaps(dc.Get(), LOGPIXELSY);
     return dpi > 0 ? dpi : 96;
 }
 
@@ -53,13 +34,8 @@ TForm::~TForm() {
     // Controls go before the form's window: they are owned components,
     // destroyed here while the parent window still exists.
     DestroyComponents();
+    // The window goes before the font and icons it uses.
     DestroyHandle();
-    if (font_)
-        DeleteObject(font_);
-    if (bigIcon_)
-        DestroyIcon(bigIcon_);
-    if (smallIcon_)
-        DestroyIcon(smallIcon_);
 }
 
 void TForm::LoadFromResource() { ReadLayoutResource(*this); }
@@ -78,19 +54,17 @@ void TForm::Loaded() { ApplyDensity(); }
 void TForm::ApplyDensity() {
     const int dpi = ScreenDpi();
     const int height = dpi == 96 ? fontHeight_ : MulDiv(fontHeight_, dpi, 96);
-    if (font_)
-        DeleteObject(font_);
-    font_ = CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                        DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str());
+    font_.Reset(CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                            DEFAULT_PITCH | FF_DONTCARE, fontName_.c_str()));
     if (!font_)
         RaiseLastOSError("CreateFont " + fontName_);
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, font_);
     TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    {
+        const ScreenDC dc;
+        const Selection selected(dc.Get(), font_.Get());
+        GetTextMetricsA(dc.Get(), &tm);
+    }
     fontTextHeight_ = tm.tmHeight;
     if (fontTextHeight_ == textHeight_ || fontTextHeight_ <= 0)
         return;
@@ -108,7 +82,7 @@ void TForm::CreateHandle() {
         return;
     // A form without an icon of its own shows the application's, the class
     // icon; so does a form whose layout names the application's icon.
-    RegisterWindowClassOnce(kFormClass, FormProc, CS_DBLCLKS, nullptr,
+    RegisterWindowClassOnce(kFormClass, CS_DBLCLKS, nullptr,
                             Application ? ClassIcons{Application->BigIcon(), Application->SmallIcon()}
                                         : ClassIcons{});
     DWORD style = WS_CLIPCHILDREN;
@@ -146,7 +120,7 @@ void TForm::CreateHandle() {
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
     handle_ = CreateWindowExA(exStyle, kFormClass, text_.c_str(), style, left_, top_, width_,
                               height_, owner, nullptr, GetModuleHandleA(nullptr),
-                              static_cast<TWinControl*>(this));
+                              CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for " + Name());
     RECT client{};
@@ -156,16 +130,17 @@ void TForm::CreateHandle() {
 
     if (!iconName_.empty() && (!Application || iconName_ != kMainIconName)) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
-        bigIcon_ = static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
-                                                 GetSystemMetrics(SM_CXICON),
-                                                 GetSystemMetrics(SM_CYICON), 0));
-        smallIcon_ = static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
-                                                   GetSystemMetrics(SM_CXSMICON),
-                                                   GetSystemMetrics(SM_CYSMICON), 0));
+        bigIcon_.Reset(static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXICON),
+                                                     GetSystemMetrics(SM_CYICON), 0)));
+        smallIcon_.Reset(static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
+                                                       GetSystemMetrics(SM_CXSMICON),
+                                                       GetSystemMetrics(SM_CYSMICON), 0)));
         if (bigIcon_)
-            SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+            SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
         if (smallIcon_)
-            SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+            SendMessageA(handle_, WM_SETICON, ICON_SMALL,
+                         reinterpret_cast<LPARAM>(smallIcon_.Get()));
     }
 
     for (TControl* c : Controls())
@@ -278,8 +253,8 @@ void TForm::RestoreFocus() {
 }
 
 void TForm::PaintGraphicControls() {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(handle_, &ps);
+    const PaintDC paint(handle_);
+    const HDC dc = paint.Get();
     for (TControl* c : Controls()) {
         auto* g = dynamic_cast<TGraphicControl*>(c);
         if (!g || !g->Visible())
@@ -291,7 +266,6 @@ void TForm::PaintGraphicControls() {
         g->Paint(dc, x, y);
         RestoreDC(dc, saved);
     }
-    EndPaint(handle_, &ps);
 }
 
 void TForm::UpdateScrollBars() {
@@ -457,9 +431,6 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
             ScrollTo(scrollX_, scrollY_ - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 24);
             return 0;
         }
-        break;
-    case WM_NCDESTROY:
-        RemovePropA(hwnd, kObjectProp);
         break;
     default:
         break;

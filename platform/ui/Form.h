@@ -11,6 +11,7 @@
 // lingers without a window. A hide done by the program itself ends nothing.
 
 #include "ui/Control.h"
+#include "ui/Owned.h"
 
 #include <string>
 #include <string_view>
@@ -44,9 +45,17 @@ public:
     int ClientHeight() const noexcept { return clientHeight_; }
     TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
     TColor Color() const noexcept { return color_; }
-    FontHandle FormFont() const noexcept { return font_; }
+    FontHandle FormFont() const noexcept { return font_.Get(); }
     int FontPixelHeight() const noexcept { return fontTextHeight_; }
     TColor FontColor() const noexcept { return fontColor_; }
+
+    TForm* AsForm() const noexcept override { return const_cast<TForm*>(this); }
+    FontHandle ChildFont() const override { return font_.Get(); }
+    TColor ChildFontColor() const override { return fontColor_; }
+    void ScrollOffset(int& x, int& y) const override {
+        x = scrollX_;
+        y = scrollY_;
+    }
 
     // The control that has, or had last, the focus on this form.
     TWinControl* ActiveControl() const noexcept { return activeControl_; }
@@ -61,7 +70,7 @@ public:
     bool PreProcessKey(WindowHandle target, unsigned message, unsigned key);
 
     // The window procedure's work, behind the system boundary.
-    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam);
+    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
 
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
@@ -92,9 +101,8 @@ private:
     int textHeight_ = 13; // the text height the stored coordinates were made for
     int fontTextHeight_ = 0;
     std::string iconName_;
-    struct HFONT__* font_ = nullptr;
-    struct HICON__* bigIcon_ = nullptr;
-    struct HICON__* smallIcon_ = nullptr;
+    OwnedFont font_;
+    OwnedIcon bigIcon_, smallIcon_;
     TWinControl* activeControl_ = nullptr;
     int scrollX_ = 0, scrollY_ = 0;
     int rangeX_ = 0, rangeY_ = 0;

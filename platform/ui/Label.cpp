@@ -1,6 +1,6 @@
 #include "ui/Label.h"
 
-#include "ui/Form.h"
+#include "ui/Gdi.h"
 #include "ui/Win32.h"
 
 namespace {
@@ -29,33 +29,31 @@ void TLabel::Loaded() {
 }
 
 void TLabel::AdjustBounds() {
-    TForm* form = ParentForm();
-    if (!autoSize_ || !form || !form->FormFont())
+    const FontHandle font = parent_ ? parent_->ChildFont() : nullptr;
+    if (!autoSize_ || !font)
         return;
-    HDC dc = GetDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, form->FormFont());
     RECT r{0, 0, 0, 0};
-    DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r,
-              kTextFormat | DT_CALCRECT);
     TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    SelectObject(dc, old);
-    ReleaseDC(nullptr, dc);
+    {
+        const ScreenDC dc;
+        const Selection selected(dc.Get(), font);
+        DrawTextA(dc.Get(), caption_.c_str(), static_cast<int>(caption_.size()), &r,
+                  kTextFormat | DT_CALCRECT);
+        GetTextMetricsA(dc.Get(), &tm);
+    }
     // An empty caption still takes one line's height.
     SetBounds(left_, top_, r.right, caption_.empty() ? tm.tmHeight : r.bottom);
 }
 
 void TLabel::Paint(DeviceContext dc, int x, int y) {
-    TForm* form = ParentForm();
-    if (!form)
+    if (!parent_)
         return;
-    HGDIOBJ old = SelectObject(dc, form->FormFont());
-    // The form has already filled the background with its own colour.
+    const Selection selected(dc, parent_->ChildFont());
+    // The parent has already filled the background with its own colour.
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, ColorToRGB(form->FontColor()));
+    SetTextColor(dc, ColorToRGB(parent_->ChildFontColor()));
     RECT r{x, y, x + width_, y + height_};
     DrawTextA(dc, caption_.c_str(), static_cast<int>(caption_.size()), &r, kTextFormat);
-    SelectObject(dc, old);
 }
 
 const PropertyTable& TLabel::ClassProperties() {

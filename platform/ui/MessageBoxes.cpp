@@ -2,12 +2,14 @@
 
 #include "runtime/Exception.h"
 #include "ui/Application.h"
+#include "ui/Gdi.h"
 #include "ui/BoxText.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,9 +49,11 @@ public:
 
 private:
     static BOOL CALLBACK Collect(HWND w, LPARAM self) {
-        auto* scope = reinterpret_cast<ModalScope*>(self);
-        if (w != scope->keep_ && OfTheProgram(w) && IsWindowEnabled(w))
-            scope->disabled_.push_back(w);
+        Guarded([&] {
+            auto* scope = reinterpret_cast<ModalScope*>(self);
+            if (w != scope->keep_ && OfTheProgram(w) && IsWindowEnabled(w))
+                scope->disabled_.push_back(w);
+        });
         return TRUE;
     }
     // The taskbar entry's window and every window it owns (the forms, an
@@ -100,14 +104,17 @@ const BoxSpec& Describe(int kind) {
 }
 
 constexpr int kFirstButtonId = 100;
-// Not kObjectProp: the program's loop reads that one as a TWinControl for
-// every key message, and keys reach the box too (the release of the Enter
-// that opened it, say).
-constexpr const char* kBoxProp = "QuorlDezadur.Box";
 
-class Box {
+class Box : public TMessageHandler {
 public:
     Box(const BoxSpec& design, const std::string& text) : spec_(design), text_(text) {}
+    // A box whose making failed half-way takes its window with it.
+    ~Box() override {
+        if (hwnd_)
+            DestroyWindow(hwnd_);
+    }
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
 
     TModalResult Run() {
         ModalScope scope;
@@ -125,9 +132,7 @@ public:
             }
         }
         scope.Release();
-        DestroyWindow(hwnd_);
-        if (font_)
-            DeleteObject(font_);
+        DestroyWindow(std::exchange(hwnd_, nullptr));
         scope.RestoreFocus();
         return answer_;
     }
@@ -147,15 +152,13 @@ private:
     }
 
     void Create() {
-        RegisterWindowClassOnce(kBoxWindowClass, &Box::Proc, 0, GetSysColorBrush(COLOR_BTNFACE));
-        NONCLIENTMETRICSA ncm{};
-        ncm.cbSize = sizeof ncm;
-        SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0);
-        font_ = CreateFontIndirectA(&ncm.lfMessageFont);
+        RegisterWindowClassOnce(kBoxWindowClass, 0, GetSysColorBrush(COLOR_BTNFACE));
+        font_ = MessageFont();
 
         // Measure with the box's font: base unit from the average width.
-        HDC dc = GetDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, font_);
+        const ScreenDC screen;
+        const HDC dc = screen.Get();
+        const Selection selected(dc, font_.Get());
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
         const int unit = std::max<int>(tm.tmHeight, 8); // one line of text
@@ -169,8 +172,6 @@ private:
         RECT textRect{0, 0, screenW * 5 / 8, 0};
         DrawTextA(dc, text_.c_str(), static_cast<int>(text_.size()), &textRect,
                   DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-        SelectObject(dc, old);
-        ReleaseDC(nullptr, dc);
 
         const int iconSize = spec_.icon ? GetSystemMetrics(SM_CXICON) : 0;
         const int textLeft = margin + (iconSize ? iconSize + margin : 0);
@@ -197,7 +198,7 @@ private:
             spec_.titleCaption ? (Application ? Application->Title() : std::string()) : "Warning";
         hwnd_ = CreateWindowExA(exStyle, kBoxWindowClass, caption.c_str(), style,
                                 (screenW - w) / 2, (screenH - h) / 2, w, h, owner, nullptr,
-                                GetModuleHandleA(nullptr), this);
+                                GetModuleHandleA(nullptr), CreationParam(this));
         if (!hwnd_)
             RaiseLastOSError("CreateWindowEx for a message box");
 
@@ -214,7 +215,7 @@ private:
                                     textLeft,
                                     margin + (contentH - textH) / 2, textW, textH, hwnd_, nullptr,
                                     GetModuleHandleA(nullptr), nullptr);
-        SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+        SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         int x = (clientW - buttonsW) / 2;
         for (int i = 0; i < n; ++i) {
             const bool isDefault = static_cast<std::size_t>(i) == spec_.defaultButton;
@@ -224,7 +225,7 @@ private:
                 x, clientH - margin - buttonH, buttonW, buttonH, hwnd_,
                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButtonId + i)),
                 GetModuleHandleA(nullptr), nullptr);
-            SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+            SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
             buttons_.push_back(b);
             x += buttonW + gap;
         }
@@ -302,49 +303,45 @@ private:
         return msg->message == WM_SYSCHAR;
     }
 
-    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-        if (msg == WM_NCCREATE)
-            SetPropA(hwnd, kBoxProp, reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams);
-        auto* box = static_cast<Box*>(GetPropA(hwnd, kBoxProp));
-        if (!box)
-            return DefWindowProcA(hwnd, msg, wp, lp);
+    void WindowCreating(HWND handle) noexcept override { hwnd_ = handle; }
+
+    long long HandleMessage(unsigned msg, unsigned long long wParam, long long lParam) override {
+        const auto wp = static_cast<WPARAM>(wParam);
+        const auto lp = static_cast<LPARAM>(lParam);
         switch (msg) {
         case WM_COMMAND: {
             const int index = LOWORD(wp) - kFirstButtonId;
             if (HIWORD(wp) == BN_CLICKED && index >= 0 &&
-                index < static_cast<int>(box->buttons_.size()))
-                box->Answer(box->spec_.buttons[static_cast<std::size_t>(index)].answer);
+                index < static_cast<int>(buttons_.size()))
+                Answer(spec_.buttons[static_cast<std::size_t>(index)].answer);
             return 0;
         }
         case WM_ACTIVATE:
             // The focus goes to the default button as the box becomes active,
             // before anything can see the box without it.
-            if (LOWORD(wp) != WA_INACTIVE && !box->buttons_.empty()) {
-                const int focused = box->FocusedButton();
-                SetFocus(box->buttons_[focused >= 0 ? static_cast<std::size_t>(focused)
-                                                    : box->spec_.defaultButton]);
+            if (LOWORD(wp) != WA_INACTIVE && !buttons_.empty()) {
+                const int focused = FocusedButton();
+                SetFocus(buttons_[focused >= 0 ? static_cast<std::size_t>(focused)
+                                                    : spec_.defaultButton]);
                 return 0;
             }
             break;
         case WM_CLOSE: // the close box and Alt+F4
-            box->Answer(box->spec_.closeAnswer);
+            Answer(spec_.closeAnswer);
             return 0;
         case WM_CTLCOLORSTATIC:
             SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-        case WM_NCDESTROY:
-            RemovePropA(hwnd, kBoxProp);
-            break;
+            return reinterpret_cast<long long>(GetSysColorBrush(COLOR_BTNFACE));
         default:
             break;
         }
-        return DefWindowProcA(hwnd, msg, wp, lp);
+        return DefWindowProcA(hwnd_, msg, wp, lp);
     }
 
     const BoxSpec& spec_;
     std::string text_;
     HWND hwnd_ = nullptr;
-    HFONT font_ = nullptr;
+    OwnedFont font_; // outlives the box's window, which draws with it
     std::vector<HWND> buttons_;
     TModalResult answer_ = TModalResult::Cancel;
     bool answered_ = false;

@@ -50,8 +50,45 @@ std::string WindowClassName(HWND hwnd) {
     throw EOSError(Format("%s failed (%s): %s", {what, std::to_string(code), SysErrorMessage(code)}));
 }
 
-void RegisterWindowClassOnce(const char* name, WNDPROC proc, UINT style, HBRUSH background,
-                             ClassIcons icons, int extraBytes) {
+namespace {
+// The one window property of ours: the window's TMessageHandler.
+constexpr const char* kHandlerProp = "QuorlDezadur.Handler";
+} // namespace
+
+TMessageHandler* HandlerOf(HWND hwnd) noexcept {
+    return hwnd ? static_cast<TMessageHandler*>(GetPropA(hwnd, kHandlerProp)) : nullptr;
+}
+
+void BindHandler(HWND hwnd, TMessageHandler* handler) noexcept {
+    SetPropA(hwnd, kHandlerProp, handler);
+}
+
+void UnbindHandler(HWND hwnd) noexcept { RemovePropA(hwnd, kHandlerProp); }
+
+LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* handler = static_cast<TMessageHandler*>(
+            reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
+        if (handler) {
+            BindHandler(hwnd, handler);
+            handler->WindowCreating(hwnd);
+        }
+    }
+    TMessageHandler* handler = HandlerOf(hwnd);
+    if (!handler)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
+    if (message == WM_NCDESTROY)
+        UnbindHandler(hwnd); // nothing reaches the object after this one
+    LRESULT result = 0;
+    Guarded([&] {
+        result = static_cast<LRESULT>(handler->HandleMessage(
+            message, static_cast<unsigned long long>(wParam), static_cast<long long>(lParam)));
+    });
+    return result;
+}
+
+void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, ClassIcons icons,
+                             int extraBytes, WNDPROC proc) {
     static std::set<std::string> registered;
     if (registered.count(name))
         return;

@@ -1,17 +1,15 @@
 #pragma once
 // Internal to the platform layer: the Win32 side of the GUI classes.
 
-#include "ui/Control.h"
+#include "ui/Color.h"
+#include "ui/MessageHandler.h"
 
 #include <windows.h>
 
+#include <exception>
 #include <string>
 
-// The window property that maps a window of ours back to its object.
-inline constexpr const char* kObjectProp = "QuorlDezadur.Object";
 
-inline TColor SystemColor(int index) { return TColor(0x80000000LL | index); }
-inline bool IsSystemColor(TColor c) { return (static_cast<long long>(c) & 0x80000000LL) != 0; }
 COLORREF ColorToRGB(TColor c);
 // A brush of that colour; system colours use the system's own brushes. The
 // brush lives as long as the program (there are very few colours in use).
@@ -25,14 +23,28 @@ std::string WindowClassName(HWND hwnd);
 // Raises EOSError with the call that failed and the system's text.
 [[noreturn]] void RaiseLastOSError(const std::string& what);
 
-// Registers a window class of ours once (the one window procedure for all of
-// them is given per class), with `extraBytes` bytes of its own per window.
-// The class icons are what its windows show unless given icons of their own.
+// The window procedure of our own window classes: a window made with a
+// TMessageHandler* as its creation parameter (CreationParam) is bound to it
+// at WM_NCCREATE and unbound at WM_NCDESTROY, and every message goes to it
+// through Guarded().
+LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+inline void* CreationParam(TMessageHandler* handler) noexcept { return handler; }
+// The object bound to a window, or null (a window not of ours, or gone).
+TMessageHandler* HandlerOf(HWND hwnd) noexcept;
+// Binds and unbinds a window whose procedure is the system's (a control of
+// a system class), so that HandlerOf finds its object.
+void BindHandler(HWND hwnd, TMessageHandler* handler) noexcept;
+void UnbindHandler(HWND hwnd) noexcept;
+
+// Registers a window class of ours once, with `extraBytes` bytes of its own
+// per window. The class icons are what its windows show unless given icons
+// of their own.
 struct ClassIcons {
     HICON big = nullptr, small = nullptr;
 };
-void RegisterWindowClassOnce(const char* name, WNDPROC proc, UINT style, HBRUSH background,
-                             ClassIcons icons = {}, int extraBytes = 0);
+void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background,
+                             ClassIcons icons = {}, int extraBytes = 0,
+                             WNDPROC proc = &HandlerWindowProc);
 
 // Runs a piece of message handling; any failure it raises goes to the
 // application's error box. Nothing may unwind through a system callback.
