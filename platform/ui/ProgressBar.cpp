@@ -100,7 +100,7 @@ TProgressBar::TProgressBar(TComponent* AOwner) : TWinControl(AOwner) {
 }
 
 CreateParams TProgressBar::GetCreateParams() {
-    RegisterWindowClassOnce(kProgressClass, ProgressProc, 0, nullptr, {}, kExtraBytes);
+    RegisterWindowClassOnce(kProgressClass, 0, nullptr, {}, kExtraBytes, ProgressProc);
     CreateParams p = TWinControl::GetCreateParams();
     p.windowClass = kProgressClass;
     p.exStyle |= WS_EX_STATICEDGE;
