@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what building and testing need (Debian 12, as root) and builds the
-# program and its tests into build/. Quick when everything is there already:
+# program, its tests and the release archive into build/. Quick when everything is there already:
 # apt-get runs only for packages that are missing.
 # Usage: bash scripts/setup.sh
 set -euo pipefail
@@ -35,3 +35,5 @@ cmake -S "$here" -B "$here/build" \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
     -DCMAKE_BUILD_TYPE=Release
 cmake --build "$here/build" -j2
+# The release archive (build/release/), which end-to-end tests unpack.
+cmake --build "$here/build" --target package

@@ -69,22 +69,10 @@ class InstallerShown(Started):
         self.wait_until(lambda: self.target_field()["text"] == path, 10,
                         lambda: "the field reads %r" % self.target_field()["text"])
 
-
-class Installer(InstallerShown):
-    def test_gauge_fills_within_about_a_second(self):
-        bar = self.control(PROGRESS_CLASS)
-        x, y, w, h = bar["rect"]
-
-        def full():
-            shot = self.desktop.screenshot()
-            fill = shot.pixel(x + 5, y + h // 2)  # the first segment
-            # Segments near the right end are drawn only once the bar is at 100.
-            right = shot.colours(x + w * 86 // 100, y + h // 2, w * 8 // 100, 1)
-            return fill != BUTTON_FACE and fill in right
-        self.wait_until(full, 3, "the gauge is not full 3 s after the window showed")
-        self.assertLess(time.monotonic() - self.shown_at, 3.0)
-
-    def test_typed_target_gets_the_file_after_ok(self):
+    def install_to_typed_target(self):
+        """The Install action as a person takes it: a target typed into the
+        field, Install clicked, OK on the box; the target must then be a
+        byte-for-byte copy of quorldata\\a_antipoison.uti beside the program."""
         target_unix = os.path.join(self.folder, "override", "a_antipoison.uti")
         os.makedirs(os.path.dirname(target_unix))
         target = windows_path(os.path.dirname(target_unix)) + "\\a_antipoison.uti"
@@ -105,6 +93,24 @@ class Installer(InstallerShown):
                         "the target is not a byte-for-byte copy of the source")
         self.assertEqual(self.windows("--class", "#32770", "--visible"), [],
                          "no error box")
+
+
+class Installer(InstallerShown):
+    def test_gauge_fills_within_about_a_second(self):
+        bar = self.control(PROGRESS_CLASS)
+        x, y, w, h = bar["rect"]
+
+        def full():
+            shot = self.desktop.screenshot()
+            fill = shot.pixel(x + 5, y + h // 2)  # the first segment
+            # Segments near the right end are drawn only once the bar is at 100.
+            right = shot.colours(x + w * 86 // 100, y + h // 2, w * 8 // 100, 1)
+            return fill != BUTTON_FACE and fill in right
+        self.wait_until(full, 3, "the gauge is not full 3 s after the window showed")
+        self.assertLess(time.monotonic() - self.shown_at, 3.0)
+
+    def test_typed_target_gets_the_file_after_ok(self):
+        self.install_to_typed_target()
 
     def test_enter_in_the_target_field_starts_nothing(self):
         self.desktop.key("Tab")
