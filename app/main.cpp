@@ -3,6 +3,7 @@
 #include "Unit2.h"
 #include "Copyfile.h"
 #include "ui/Application.h"
+#include "ui/ProgramMain.h"
 
 int ProgramMain() {
     RegisterCopyFileComponent(); // the installer window's layout places one

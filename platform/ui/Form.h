@@ -84,6 +84,8 @@ private:
     void ApplyDensity();
     void UpdateScrollBars();
     void ScrollTo(int x, int y);
+    // A scroll bar's or the mouse wheel's message; true: handled.
+    bool ScrollMessage(unsigned message, unsigned long long wParam);
     // Scrolls a scrolled form so that the control lies in view.
     void ScrollInView(const TControl& control);
     void PaintGraphicControls();

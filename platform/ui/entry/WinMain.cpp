@@ -2,14 +2,13 @@
 // steps run; a failure that escapes them (while the forms are being created)
 // gets the start-up failure box and exit code 1.
 #include "ui/Application.h"
+#include "ui/ProgramMain.h"
 
 #include <windows.h>
 
 #include <exception>
 #include <stdexcept>
 #include <memory>
-
-int ProgramMain(); // the program's entry steps
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     std::unique_ptr<TApplication> app;
