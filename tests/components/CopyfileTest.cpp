@@ -3,9 +3,9 @@
 
 #include "Copyfile.h"
 
-#include "fileio/FileFixture.h"
 #include "runtime/FileIO.h"
 #include "support/BoxAnswer.h"
+#include "support/FileFixture.h"
 #include "support/HeldByAnotherProcess.h"
 #include "ui/Layout.h"
 

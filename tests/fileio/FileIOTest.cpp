@@ -3,7 +3,7 @@
 
 #include "runtime/FileIO.h"
 
-#include "fileio/FileFixture.h"
+#include "support/FileFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

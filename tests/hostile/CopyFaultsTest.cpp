@@ -7,9 +7,9 @@
 
 #include "Copyfile.h"
 
-#include "fileio/FileFixture.h"
 #include "hostile/HostileSupport.h"
 #include "runtime/FileIO.h"
+#include "support/FileFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -6,8 +6,8 @@
 
 #include "hostile/ProgramUnderTest.h"
 
-#include "fileio/FileFixture.h"
 #include "runtime/Paths.h"
+#include "support/FileFixture.h"
 #include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>

@@ -14,8 +14,8 @@
 
 #include "hostile/ProgramUnderTest.h"
 
-#include "fileio/FileFixture.h"
 #include "runtime/FileIO.h"
+#include "support/FileFixture.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

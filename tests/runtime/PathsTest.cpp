@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "fileio/FileFixture.h"
+#include "support/FileFixture.h"
 
 namespace {
 

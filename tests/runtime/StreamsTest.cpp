@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "fileio/FileFixture.h"
 #include "runtime/Paths.h"
 #include "runtime/SysError.h"
+#include "support/FileFixture.h"
 
 namespace {
 

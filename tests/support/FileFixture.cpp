@@ -1,4 +1,4 @@
-#include "fileio/FileFixture.h"
+#include "support/FileFixture.h"
 
 #include <windows.h>
 #include <winioctl.h>
