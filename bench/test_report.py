@@ -1,0 +1,264 @@
+"""Tests of report.py. Run from bench/: python3 -m unittest
+
+testdata/raw.txt is the raw file of the run behind the committed
+docs/performance.md, as run.sh kept it; testdata/report-before-split.md is what
+report.py wrote from it before the reasons moved to docs/performance-notes.md.
+"""
+
+import os
+import re
+import unittest
+
+import report
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+RAW = os.path.join(HERE, "testdata", "raw.txt")
+BEFORE = os.path.join(HERE, "testdata", "report-before-split.md")
+NOTES = os.path.join(HERE, "..", "docs", "performance-notes.md")
+
+NUMBER = re.compile(r"\d+(?:\.\d+)?")
+
+
+def numbers(text):
+    return set(NUMBER.findall(text))
+
+
+def table_rows(text):
+    return [line for line in text.splitlines() if line.startswith("|")]
+
+
+class ParseRecords(unittest.TestCase):
+    # One line of each kind of record that run.sh writes, and what it becomes.
+    CASES = [
+        ("machine wine wine-8.0 (Debian 8.0~repack-4)", "machine", {"wine": "wine-8.0 (Debian 8.0~repack-4)"}),
+        ("size exe 2797568", "sizes", {"exe": 2797568}),
+        ("startup bare 3 762.576 886.919", "startup", {"bare": [(3, 762.576, 886.919)]}),
+        ("smaps bare-main [shared memory] 1284 0", "smaps", {"bare-main": {"[shared memory]": (1284, 0)}}),
+        ("copy replace loop61440 2 2.633", "copies", {("replace", "loop61440"): [2.633]}),
+        ("cpu cold install 4 1.25", "cpu", {("cold", "install"): [1.25]}),
+        ("close copyfile 0.380831", "closes", {"copyfile": 0.380831}),
+        ("dd cold 61440 7 1.570 0.59", "dd", {("cold", 61440): [(1.57, 0.59)]}),
+        ("resident cold execute 3 4096", "resident", {"cold": [4096]}),
+        ("syscall cp copy_file_range 16777216 1", "syscalls", {"cp": [("copy_file_range", 16777216, 1)]}),
+        ("server program display_checks 95", "server", {"program": {"display_checks": 95}}),
+        ("drop_caches refused", "drop_caches", "refused"),
+        ("copy_bytes 1073741824", "copy_bytes", 1073741824),
+        ("syscall_bytes 16777216", "syscall_bytes", 16777216),
+        ("elapsed 1344", "elapsed", 1344),
+    ]
+
+    def test_each_kind(self):
+        for line, attr, expected in self.CASES:
+            with self.subTest(line=line):
+                self.assertEqual(getattr(report.parse_raw([line]), attr), expected)
+
+    def test_every_kind_has_a_case(self):
+        self.assertEqual({line.split()[0] for line, _, _ in self.CASES} | {"memory"}, set(report.RECORDS))
+
+    MEMORY = [
+        # Wine 8 leaves PrivateUsage 0: PagefileUsage stands for it.
+        ("memory program main 1 0 21483520 4132864 20980 4036 15660 1284",
+         {"private": 4132864, "private_field": 0, "ws": 21483520, "vmrss": 20980 * 1024,
+          "rssanon": 4036 * 1024, "shmem": 1284 * 1024}),
+        # PrivateUsage filled: it is taken, not PagefileUsage.
+        ("memory bare main 2 4000000 20000000 4132864 20000 4000 15000 1000",
+         {"private": 4000000, "private_field": 4000000, "ws": 20000000, "vmrss": 20000 * 1024,
+          "rssanon": 4000 * 1024, "shmem": 1000 * 1024}),
+        # No Linux figures (the process was gone before /proc was read).
+        ("memory bare main 3 0 20000000 4132864",
+         {"private": 4132864, "private_field": 0, "ws": 20000000, "vmrss": 0, "rssanon": 0, "shmem": 0}),
+    ]
+
+    def test_memory_readings(self):
+        for line, expected in self.MEMORY:
+            with self.subTest(line=line):
+                f = line.split()
+                self.assertEqual(report.parse_raw([line]).memory, {(f[1], f[2]): [expected]})
+
+    def test_samples_keep_their_order(self):
+        run = report.parse_raw(["copy warm cp 1 3.0", "", "copy warm cp 2 1.0", "copy warm cp 3 2.0"])
+        self.assertEqual(run.copies[("warm", "cp")], [3.0, 1.0, 2.0])
+
+    BAD = [
+        ("bogus 1 2", "line 2: unknown record 'bogus'"),
+        ("startup bare 3 762.5", "line 2: startup record with 4 fields, needs 5"),
+        ("size exe big", "line 2: invalid literal"),
+        ("dd warm 64k 1 0.5 0.4", "line 2: invalid literal"),
+    ]
+
+    def test_bad_records_name_their_line(self):
+        for line, message in self.BAD:
+            with self.subTest(line=line):
+                with self.assertRaises(ValueError) as caught:
+                    report.parse_raw(["size exe 1", line])
+                self.assertIn(message, str(caught.exception))
+
+    def test_the_kept_run(self):
+        run = report.read_raw(RAW)
+        self.assertEqual((len(run.startup["bare"]), len(run.startup["program"])), (51, 51))
+        self.assertEqual(len(run.copies[("cold", "execute")]), 11)
+        self.assertEqual(len(run.memory[("program", "installer")]), 7)
+        self.assertEqual(run.copy_bytes, 1024 * report.MIB)
+        self.assertEqual(run.elapsed, 1347)
+
+
+def hand_made_run():
+    return report.parse_raw([
+        "startup bare 1 100 150", "startup program 1 120 160",
+        "startup bare 2 200 250", "startup program 2 210 260",
+        "startup bare 3 300 350", "startup program 3 330 390",
+        "copy warm copyfile 1 2.0", "copy warm install 1 1.0", "copy warm execute 1 4.0",
+        "memory bare main 1 0 10485760 1048576",
+        "memory program main 1 0 20971520 2097152",
+        "size exe 1000000", "size picture 300000",
+    ])
+
+
+class Targets(unittest.TestCase):
+    def result(self, results, measure):
+        return next(r for r in results if r.target.measure == measure)
+
+    def test_figures(self):
+        results = report.evaluate(hand_made_run())
+        cases = [
+            # measure, subject, reference, figure, met
+            ("Start-up, launch to main window visible", 210, 200, 1.05, True),
+            ("Install copy, warm cache, new target, throughput against CopyFileA", 1.0, 2.0, 2.0, True),
+            ("`TcopyFile::Execute`, warm cache, new target, throughput against CopyFileA", 4.0, 2.0, 0.5, False),
+            ("Memory, private bytes, main window shown", 2097152, 1048576, 1048576, True),
+            ("Memory, working set, main window shown", 20971520, 10485760, 10485760, False),
+            ("Size of the .exe against the picture it carries", 1000000, 300000, 700000, False),
+        ]
+        for measure, subject, reference, figure, met in cases:
+            with self.subTest(measure=measure):
+                r = self.result(results, measure)
+                self.assertAlmostEqual(r.subject, subject)
+                self.assertAlmostEqual(r.reference, reference)
+                self.assertAlmostEqual(r.figure, figure)
+                self.assertEqual(r.met, met)
+
+    def test_what_was_not_measured_has_no_row(self):
+        measures = {r.target.measure for r in report.evaluate(hand_made_run())}
+        self.assertEqual(len(measures), 6)
+        self.assertFalse(any("source not cached" in m or "installer window" in m for m in measures))
+
+    def test_direction_at_the_limit(self):
+        cases = [("at most", 1.0, 0.99, True), ("at most", 1.0, 1.0, True), ("at most", 1.0, 1.01, False),
+                 ("at least", 1.0, 0.99, False), ("at least", 1.0, 1.0, True), ("at least", 1.0, 1.01, True)]
+        for direction, limit, figure, met in cases:
+            with self.subTest(direction=direction, figure=figure):
+                t = report.Target("m", "h", direction, limit, None, str, "%s", "%s")
+                self.assertEqual(t.met(figure), met)
+
+    def test_one_row_per_measure(self):
+        measures = [t.measure for t in report.TARGETS]
+        self.assertEqual(len(measures), len(set(measures)))
+        self.assertTrue(all(t.direction in ("at most", "at least") and t.how for t in report.TARGETS))
+
+    def test_targets_table_of_the_kept_run(self):
+        text = report.report(report.read_raw(RAW))
+        missed = [row.split(" | ")[0][2:] for row in table_rows(text) if row.endswith("| **missed** |")]
+        self.assertEqual(missed, [
+            "Install copy, source not cached, new target, throughput against CopyFileA",
+            "Install copy, warm cache, existing target, throughput against CopyFileA"])
+
+
+# The value fields of each kind of record, which a perturbed run changes.
+VALUES = {"startup": [3, 4], "memory": [4, 5, 6, 7, 8, 9, 10], "copy": [4], "cpu": [4], "dd": [4, 5],
+          "close": [2], "resident": [4], "server": [3], "elapsed": [1], "smaps": [-2, -1], "size": [2]}
+
+
+def perturbed(lines, factor):
+    """The same run with every measured value scaled (zeros kept)."""
+    out = []
+    for line in lines:
+        f = line.split()
+        for i in VALUES.get(f[0] if f else "", []):
+            if -len(f) <= i < len(f) and f[i] not in ("0", "0.0"):
+                x = float(f[i]) * factor
+                f[i] = ("%.6f" % x) if "." in f[i] else str(int(x) + 1)
+        out.append(" ".join(f))
+    if not any(l.startswith("machine date") for l in out):
+        return out
+    return [("machine date 2030-01-01" if l.startswith("machine date") else l) for l in out]
+
+
+class Document(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(RAW, encoding="utf-8") as f:
+            cls.lines = f.read().splitlines()
+        cls.text = report.report(report.parse_raw(cls.lines))
+
+    def test_every_figure_of_the_report_before_is_kept(self):
+        # In the generated document, or, for the few facts that do not change
+        # from run to run (a window's size), in the kept notes.
+        with open(BEFORE, encoding="utf-8") as f:
+            before = f.read()
+        with open(NOTES, encoding="utf-8") as f:
+            notes = f.read()
+        self.assertEqual(sorted(numbers(before) - numbers(self.text) - numbers(notes), key=float), [])
+        self.assertEqual(sorted(numbers(before) - numbers(self.text), key=float), ["689", "703"])
+
+    # Figures that stood in sentences before, and the table row that now holds
+    # each: the row's first cell, and a later cell.
+    MOVED = [
+        ("Date of the run", "2026-12-16"),
+        ("Length of the run", "22.4 minutes"),
+        ("Median of the per-round ratios (minimum–maximum)", "1.10 x (0.36–2.85)"),
+        ("All", "+226"),
+        ("Windows created (`create_window`)", "+4"),
+        ("Requests of the display-settings checks", "+120"),
+        ("Window property reads", "+19"),
+        ("The source resident before the warm rounds", "1024.00 MiB"),
+        ("The source resident after eviction, before a cold copy (most of any)", "0.0 KiB"),
+        ("Dropping the whole page cache (`echo 3 > /proc/sys/vm/drop_caches`)", "allowed"),
+        ("61440 bytes", "0.808"),
+        ("64000 bytes", "0.871"),
+        ("Install copy", "+6.7 %"),
+        ("`TcopyFile::Execute`", "+2.4 %"),
+        ("CopyFileA", "380.8 ms"),
+        ("Anonymous mappings (`[anonymous]`)", "+0.04 MiB"),
+        ("The C heap of Wine's Unix side (`[heap]`)", "+0.01 MiB"),
+        ("The program's image (`QuorlDezadur.exe`)", "+0.71 MiB"),
+        ("The picture it carries (the BUTTONBAR bitmap resource, as `SizeofResource` reads it from the .exe)",
+         "2.25 MiB"),
+    ]
+
+    def test_figures_of_sentences_are_table_rows(self):
+        rows = table_rows(self.text)
+        for label, figure in self.MOVED:
+            with self.subTest(label=label):
+                self.assertTrue(any(r.startswith("| %s |" % label) and figure in r for r in rows),
+                                "no row %r holding %r" % (label, figure))
+
+    def prose(self, text):
+        return [l for l in text.splitlines()
+                if not l.startswith("|") and not l.startswith(("- Start-up, ", "- Copy, ", "- Memory, "))]
+
+    def test_prose_does_not_change_with_the_figures(self):
+        other = report.report(report.parse_raw(perturbed(self.lines, 1.37)))
+        self.assertNotEqual(table_rows(other), table_rows(self.text))  # the perturbation changed figures
+        self.assertEqual(self.prose(other), self.prose(self.text))
+
+    def test_links_the_kept_notes(self):
+        self.assertIn("[performance-notes.md](performance-notes.md)", self.text)
+        self.assertTrue(os.path.exists(NOTES))
+
+    def test_notes_name_no_figure_of_the_run(self):
+        with open(NOTES, encoding="utf-8") as f:
+            notes = f.read()
+        # Decimal figures and the counts of the tables; block sizes and the
+        # window's size are the program's own and may be named.
+        measured = {n for row in table_rows(self.text) for n in NUMBER.findall(row)
+                    if "." in n or int(n) > 10} - {"61440", "64000", "65536", "64"}
+        self.assertEqual(sorted(measured & numbers(notes)), [])
+
+    def test_sections_in_order(self):
+        headings = [l for l in self.text.splitlines() if l.startswith("## ")]
+        self.assertEqual(headings, ["## Machine", "## Targets", "## Start-up", "## Copies of a 1024 MiB file",
+                                    "## Memory", "## Size", "## What limits each ratio", "## Samples"])
+
+
+if __name__ == "__main__":
+    unittest.main()
