@@ -7,6 +7,7 @@
 #include "support/BoxAnswer.h"
 #include "support/FileFixture.h"
 #include "support/HeldByAnotherProcess.h"
+#include "support/Raised.h"
 #include "ui/Layout.h"
 
 #include <gtest/gtest.h>
@@ -40,14 +41,6 @@ struct Transfers {
     }
 };
 
-// What Execute raised, if anything other than nothing.
-struct Raised {
-    bool any = false;
-    std::string className;
-    std::string message;
-    int ioCode = 0;
-};
-
 class CopyFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -68,14 +61,7 @@ class CopyFileTest : public ::testing::Test {
     // is answered (and shows in `boxes`) instead of hanging the test.
     Raised Run(BoxReply reply = BoxReply::Button, const std::string& button = "&No") {
         BoxAnswerer answer(reply, button);
-        Raised raised;
-        try {
-            copy->Execute();
-        } catch (const EInOutError& e) {
-            raised = {true, e.ClassName(), e.Message(), e.ErrorCode};
-        } catch (const Exception& e) {
-            raised = {true, e.ClassName(), e.Message(), 0};
-        }
+        const Raised raised = RaisedBy([this] { copy->Execute(); });
         boxes = answer.Finish();
         return raised;
     }

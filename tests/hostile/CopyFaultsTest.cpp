@@ -10,6 +10,7 @@
 #include "hostile/HostileSupport.h"
 #include "runtime/FileIO.h"
 #include "support/FileFixture.h"
+#include "support/Raised.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -22,13 +23,12 @@ namespace {
 
 struct Result {
     int errorCode = -1;
-    bool raised = false;
-    std::string failure;
+    Raised raised;
     std::vector<BoxSeen> boxes;
     Changes changes;
     std::string Describe() const {
         return "ErrorCode " + std::to_string(errorCode) +
-               (raised ? ", raised " + failure : ", nothing raised");
+               (raised.any ? ", raised " + raised.Describe() : ", nothing raised");
     }
 };
 
@@ -54,12 +54,7 @@ class HostileCopyFaults : public ::testing::Test {
         const Snapshot before = TakeSnapshot(watched);
         Result r;
         BoxAnswerer answer(BoxReply::Button, "&Yes", std::move(whileAsked));
-        try {
-            copy->Execute();
-        } catch (const Exception& e) {
-            r.raised = true;
-            r.failure = std::string(e.ClassName()) + ": " + e.Message();
-        }
+        r.raised = RaisedBy([&] { copy->Execute(); });
         r.boxes = answer.Finish();
         r.errorCode = copy->ErrorCode;
         r.changes = Compare(before, TakeSnapshot(watched));
@@ -102,7 +97,8 @@ TEST_F(HostileCopyFaults, ADriveThatFillsUpRecordsTheFailedWritesAndGoesOn) {
     CloseHandle(probe);
     ASSERT_FALSE(took) << "the full drive took another block";
     EXPECT_EQ(r.errorCode, static_cast<int>(systemCode)) << r.Describe();
-    EXPECT_FALSE(r.raised) << "both files opened, so closing raises nothing: " << r.failure;
+    EXPECT_FALSE(r.raised.any) << "both files opened, so closing raises nothing: "
+                               << r.raised.Describe();
 
     const std::vector<char> left = ReadBytes(copy->Fdestination);
     EXPECT_LT(left.size(), bytes.size());
@@ -142,7 +138,7 @@ TEST_F(HostileCopyFaults, ReadOnlyFiles) {
         copy->Warning = false;
         const Result r = Run(c.what);
         EXPECT_EQ(r.errorCode, 103) << r.Describe();
-        EXPECT_EQ(r.failure, "EInOutError: I/O error 103");
+        EXPECT_EQ(r.raised.Describe(), "EInOutError: I/O error 103");
         EXPECT_TRUE(ReadBytes(origin) == bytes) << "the origin changed";
         EXPECT_TRUE(ReadBytes(destination) == kept) << "the destination was lost";
         EXPECT_TRUE(r.changes.None()) << r.changes.Describe();
@@ -182,12 +178,12 @@ TEST_F(HostileCopyFaults, FilesHeldByAnotherProcess) {
         EXPECT_TRUE(ReadBytes(origin) == bytes) << "the origin changed";
         if (c.copies) {
             EXPECT_EQ(r.errorCode, 0) << r.Describe();
-            EXPECT_FALSE(r.raised) << r.failure;
+            EXPECT_FALSE(r.raised.any) << r.raised.Describe();
             EXPECT_TRUE(ReadBytes(destination) == bytes);
             Note(std::string(c.what) + ": left", "a whole copy; the origin unchanged");
         } else {
             EXPECT_EQ(r.errorCode, 103) << r.Describe();
-            EXPECT_EQ(r.failure, "EInOutError: I/O error 103");
+            EXPECT_EQ(r.raised.Describe(), "EInOutError: I/O error 103");
             EXPECT_TRUE(ReadBytes(destination) == kept) << "the destination was lost";
             EXPECT_TRUE(r.changes.None()) << r.changes.Describe();
             Note(std::string(c.what) + ": left", "origin and destination unchanged");
@@ -224,9 +220,9 @@ TEST_F(HostileCopyFaults, TheOriginChangesWhileThePromptIsOpen) {
         ASSERT_EQ(r.boxes.size(), 1u);
         EXPECT_EQ(r.boxes[0].message, "Replace existing file " + destination + " ?");
         EXPECT_EQ(r.errorCode, c.errorCode) << r.Describe();
-        EXPECT_EQ(r.raised, c.raised) << r.failure;
+        EXPECT_EQ(r.raised.any, c.raised) << r.raised.Describe();
         if (c.raised) {
-            EXPECT_EQ(r.failure, "EInOutError: I/O error 103");
+            EXPECT_EQ(r.raised.Describe(), "EInOutError: I/O error 103");
             EXPECT_TRUE(ReadBytes(destination) == kept) << "the destination was lost";
             Note(label + ": left", "the destination unchanged");
         } else {
@@ -251,7 +247,7 @@ TEST_F(HostileCopyFaults, TheDestinationsFolderIsRemovedWhileThePromptIsOpen) {
     });
     ASSERT_EQ(r.boxes.size(), 1u);
     EXPECT_EQ(r.errorCode, 103) << r.Describe();
-    EXPECT_EQ(r.failure, "EInOutError: I/O error 103");
+    EXPECT_EQ(r.raised.Describe(), "EInOutError: I/O error 103");
     EXPECT_FALSE(PathExists(folder)) << "the folder was made again";
     EXPECT_TRUE(ReadBytes(origin) == bytes);
     Note("folder removed: left", "no destination, no folder made; the origin unchanged");
@@ -285,7 +281,7 @@ TEST_F(HostileCopyFaults, TheOriginShrinksDuringTheCopy) {
     const Result r = Run("origin shrinks");
     SetBlockTransferObserver(previous);
     EXPECT_EQ(r.errorCode, 100) << r.Describe();
-    EXPECT_FALSE(r.raised) << r.failure;
+    EXPECT_FALSE(r.raised.any) << r.raised.Describe();
     // Every planned block was written; what the short reads did not fill is zeros.
     const std::vector<char> left = ReadBytes(destination);
     ASSERT_EQ(left.size(), bytes.size());

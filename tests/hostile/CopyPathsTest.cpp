@@ -8,6 +8,7 @@
 #include "hostile/HostileSupport.h"
 #include "runtime/FileIO.h"
 #include "support/FileFixture.h"
+#include "support/Raised.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -20,9 +21,7 @@ namespace {
 
 struct Result {
     int errorCode = -1;
-    bool raised = false;
-    std::string failure; // class and text
-    int ioCode = 0;
+    Raised raised;
     std::vector<BoxSeen> boxes;
     long long ms = 0;
 };
@@ -41,16 +40,7 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
         Result r;
         BoxAnswerer answer(BoxReply::Button, "&No"); // no box is expected at all
         const auto began = std::chrono::steady_clock::now();
-        try {
-            copy->Execute();
-        } catch (const EInOutError& e) {
-            r.raised = true;
-            r.failure = std::string(e.ClassName()) + ": " + e.Message();
-            r.ioCode = e.ErrorCode;
-        } catch (const Exception& e) {
-            r.raised = true;
-            r.failure = std::string(e.ClassName()) + ": " + e.Message();
-        }
+        r.raised = RaisedBy([&] { copy->Execute(); });
         r.ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::steady_clock::now() - began)
                    .count();
@@ -60,16 +50,17 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
     }
 
     static void NoteResult(const Result& r) {
-        Note("outcome", "ErrorCode " + std::to_string(r.errorCode) +
-                            (r.raised ? ", raised " + r.failure : ", nothing raised"));
+        Note("outcome",
+             "ErrorCode " + std::to_string(r.errorCode) +
+                 (r.raised.any ? ", raised " + r.raised.Describe() : ", nothing raised"));
         Note("ms", std::to_string(r.ms));
     }
 
     static void ExpectIoError103(const Result& r) {
         EXPECT_EQ(r.errorCode, 103);
-        EXPECT_TRUE(r.raised);
-        EXPECT_EQ(r.failure, "EInOutError: I/O error 103");
-        EXPECT_EQ(r.ioCode, 103);
+        EXPECT_TRUE(r.raised.any);
+        EXPECT_EQ(r.raised.Describe(), "EInOutError: I/O error 103");
+        EXPECT_EQ(r.raised.ioCode, 103);
     }
 
     const std::vector<char> origin = Pattern(70000, 7); // a whole block and a remainder
@@ -110,7 +101,7 @@ TEST_P(HostileCopyPath, AsTheDestination) {
     };
     auto expectCopy = [&] {
         EXPECT_EQ(r.errorCode, 0);
-        EXPECT_FALSE(r.raised) << r.failure;
+        EXPECT_FALSE(r.raised.any) << r.raised.Describe();
         EXPECT_TRUE(changes.removed.empty() && changes.changed.empty()) << changes.Describe();
         ASSERT_EQ(changes.added.size(), 1u) << changes.Describe();
         const std::string at = lands.empty() ? typed : lands;
@@ -142,11 +133,11 @@ TEST_P(HostileCopyPath, AsTheDestination) {
     case Expect::SameFile:
         // Creating the destination would empty the origin: nothing happens.
         EXPECT_EQ(r.errorCode, 32);
-        EXPECT_FALSE(r.raised) << r.failure;
+        EXPECT_FALSE(r.raised.any) << r.raised.Describe();
         EXPECT_TRUE(changes.None()) << changes.Describe();
         break;
     case Expect::Device:
-        if (r.raised) {
+        if (r.raised.any) {
             expectRefused();
         } else {
             EXPECT_EQ(r.errorCode, 0);
@@ -154,7 +145,7 @@ TEST_P(HostileCopyPath, AsTheDestination) {
         }
         break;
     case Expect::SystemDecides:
-        if (r.raised)
+        if (r.raised.any)
             expectRefused();
         else
             expectCopy();
@@ -214,7 +205,7 @@ TEST_P(HostileCopyPath, AsTheOrigin) {
     Note("left", LeftOnDisk(changes, destination, origin));
 
     EXPECT_TRUE(r.boxes.empty()) << "Warning is off: no prompt";
-    EXPECT_FALSE(r.raised) << r.failure;
+    EXPECT_FALSE(r.raised.any) << r.raised.Describe();
     // The file layer holds names of at most kMaxFileName characters: a longer
     // origin is refused as a name, whether or not a file has it.
     if (tooLong) {

@@ -1,8 +1,6 @@
 #include "hostile/HostileSupport.h"
 
-#include "runtime/Format.h"
 #include "runtime/Paths.h"
-#include "runtime/SysError.h"
 
 #include <algorithm>
 #include <atomic>
@@ -211,19 +209,6 @@ std::string Relabel(std::string text) {
 } // namespace
 
 // ------------------------------------------------------------ the places
-
-std::string StagedFolder() {
-    return ExtractFilePath(ExecutablePath());
-}
-std::string InstallSourceAsBuilt() {
-    return StagedFolder() + "\\quorldata\\a_antipoison.uti";
-}
-std::string InstallSource() {
-    return StagedFolder() + "quorldata\\a_antipoison.uti";
-}
-std::string ShippedCopy() {
-    return StagedFolder() + "shipped-a_antipoison.uti";
-}
 
 std::wstring Wide(const std::string& text) {
     const int length =
@@ -594,14 +579,6 @@ DWORD SystemCreateCode(const std::string& path, const std::string& holdSource) {
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
     return code;
-}
-
-std::string CreateErrorText(const std::string& path, DWORD code) {
-    return Format("Cannot create file \"%s\". %s", {ExpandFileName(path), SysErrorMessage(code)});
-}
-
-std::string OpenErrorText(const std::string& path, DWORD code) {
-    return Format("Cannot open file \"%s\". %s", {ExpandFileName(path), SysErrorMessage(code)});
 }
 
 bool OpensAWritableDeviceOtherThanNull(const std::string& path) {

@@ -11,6 +11,7 @@
 
 #include "support/BoxAnswer.h"
 #include "support/HeldByAnotherProcess.h"
+#include "support/Staged.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -26,15 +27,7 @@ namespace qdtest {
 
 // ------------------------------------------------------------ the places
 
-// The running program's folder, with its trailing backslash.
-std::string StagedFolder();
-// The source the install action reads, spelt as the action builds it: the
-// folder above followed by "\quorldata\a_antipoison.uti" (two backslashes).
-std::string InstallSourceAsBuilt();
-// The same file, spelt plainly.
-std::string InstallSource();
-// The untouched copy of the shipped data file, beside the staged program.
-std::string ShippedCopy();
+// The staged program's folder and its data files: support/Staged.h.
 
 // Converts a path in the system's code page to UTF-16 and back.
 std::wstring Wide(const std::string& text);
@@ -156,9 +149,7 @@ class CaseTree {
 // returns the system's error code, or 0 when the call succeeded (the file it
 // made is removed again unless it existed before).
 DWORD SystemCreateCode(const std::string& path, const std::string& holdSource);
-// "Cannot create file "<full path>". <system text>", as the action raises it.
-std::string CreateErrorText(const std::string& path, DWORD code);
-std::string OpenErrorText(const std::string& path, DWORD code);
+// The action's texts for those codes: support/Program.h.
 
 // The character device that `path` opens for writing, other than the null
 // device: such a device (a serial port, say) is real hardware the tests will

@@ -4,10 +4,12 @@
 // folder removed while the confirmation box is open. Each ends as the failure
 // table of the installer window says, and leaves on disk what it allows.
 
-#include "hostile/ProgramUnderTest.h"
-
+#include "Unit2.h"
+#include "hostile/HostileSupport.h"
 #include "runtime/Paths.h"
 #include "support/FileFixture.h"
+#include "support/Program.h"
+#include "ui/Application.h"
 #include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +57,7 @@ class HostileInstallFaults : public ::testing::Test {
         const Snapshot before = TakeSnapshot(watched);
         BoxAnswerer answer(BoxReply::Button, "OK", std::move(whileAsked));
         Outcome o;
-        o.raised = ProgramUnderTest::Install(target);
+        o.raised = RunInstall(target);
         o.boxes = answer.Finish();
         o.changes = Compare(before, TakeSnapshot(watched));
         Note(label + ": outcome",
@@ -67,7 +69,7 @@ class HostileInstallFaults : public ::testing::Test {
         return tree.places().override + "\\" + name;
     }
 
-    ProgramUnderTest program;
+    ProgramUnderTest program{Shown::Installer};
     CaseTree tree{InstallSource(), InstallSourceAsBuilt()};
     std::vector<char> shipped;
 };
@@ -296,12 +298,7 @@ TEST_F(HostileInstallFaults, ARealClickShowsTheFailureInTheErrorBoxAsTyped) {
     };
     for (const auto& [what, target] : cases) {
         SCOPED_TRACE(what);
-        Form2->Edit1->SetText(target);
-        BoxAnswerer confirm(BoxReply::Button, "OK");
-        ErrorBoxAnswerer errors;
-        SendMessageA(Form2->Button1->Handle(), BM_CLICK, 0, 0);
-        const auto prompts = confirm.Finish();
-        const auto shown = errors.Finish();
+        const auto [prompts, shown] = ClickInstall(target);
         ASSERT_EQ(prompts.size(), 1u);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].caption, Application->Title());

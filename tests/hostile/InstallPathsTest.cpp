@@ -4,10 +4,12 @@
 // the system's own answer gives; the source never changes and nothing appears
 // anywhere else.
 
-#include "hostile/ProgramUnderTest.h"
-
+#include "Unit2.h"
+#include "hostile/HostileSupport.h"
 #include "runtime/Paths.h"
 #include "support/FileFixture.h"
+#include "support/Program.h"
+#include "ui/Edit.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -24,7 +26,7 @@ class HostileInstallPath : public ::testing::TestWithParam<PathCase> {
         shipped = ReadBytes(ShippedCopy());
         WriteBytes(InstallSource(), shipped);
     }
-    ProgramUnderTest program;
+    ProgramUnderTest program{Shown::Installer};
     std::vector<char> shipped;
 };
 
@@ -71,7 +73,7 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
     const DWORD thread = GetCurrentThreadId();
     BoxAnswerer answer(BoxReply::Button, "OK", [&] { GetWindowRect(FindOpenBox(thread), &boxRect); });
     const auto began = std::chrono::steady_clock::now();
-    const Raised raised = ProgramUnderTest::Install(typed);
+    const Raised raised = RunInstall(typed);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - began)
                           .count();

@@ -12,10 +12,12 @@
 // index alone give 0), the windows of the process, the committed private
 // memory of the address space and the bytes in use on the process's heaps.
 
-#include "hostile/ProgramUnderTest.h"
-
+#include "Copyfile.h"
+#include "hostile/HostileSupport.h"
+#include "runtime/Exception.h"
 #include "runtime/FileIO.h"
 #include "support/FileFixture.h"
+#include "support/Program.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -227,7 +229,7 @@ TEST(HostileSoak, TheReadingsSeeALeak) {
 }
 
 TEST(HostileSoak, AThousandInstallsInARow) {
-    ProgramUnderTest program;
+    ProgramUnderTest program{Shown::Installer};
     CaseTree tree(InstallSource(), InstallSourceAsBuilt());
     const std::vector<char> shipped = ReadBytes(ShippedCopy());
     WriteBytes(InstallSource(), shipped);
@@ -237,7 +239,7 @@ TEST(HostileSoak, AThousandInstallsInARow) {
     Soak("install", [&](int) {
         SameThreadAnswer::NextRun();
         const int pressedBefore = SameThreadAnswer::Pressed();
-        const Raised raised = ProgramUnderTest::Install(target);
+        const Raised raised = RunInstall(target);
         prompts += SameThreadAnswer::Pressed() - pressedBefore;
         return !raised.any && SameThreadAnswer::Pressed() == pressedBefore + 1 &&
                SizeOf(target) == static_cast<std::int64_t>(shipped.size());

@@ -3,11 +3,11 @@
 // progress bar's range and segments, the timer, the save dialog's filter and
 // the confirmation box (its look, its answers, its loop).
 
-#include "installer/InstallerSupport.h"
-
 #include "Unit1.h"
 #include "Unit2.h"
 #include "runtime/Exception.h"
+#include "support/BoxAnswer.h"
+#include "support/Program.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"

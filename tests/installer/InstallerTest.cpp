@@ -3,16 +3,16 @@
 // box answered by pressing its buttons), the gauge on the real timer, and
 // the unbound handler.
 
-#include "installer/InstallerSupport.h"
-
 #include "Copyfile.h"
 #include "Unit1.h"
 #include "Unit2.h"
-#include "runtime/Format.h"
-#include "runtime/Paths.h"
-#include "runtime/SysError.h"
+#include "support/BoxAnswer.h"
 #include "support/FileFixture.h"
+#include "support/HeldByAnotherProcess.h"
+#include "support/PlaceInParent.h"
+#include "support/Program.h"
 #include "support/ShownIcon.h"
+#include "support/Staged.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"
@@ -38,33 +38,13 @@ namespace {
 const std::string kDefaultTarget =
     "C:\\Program Files\\LucasArts\\SWKotOR2\\Override\\a_antipoison.uti";
 
-std::string OpenError(const std::string& path, DWORD code) {
-    return Format("Cannot open file \"%s\". %s", {ExpandFileName(path), SysErrorMessage(code)});
-}
-
-std::string CreateError(const std::string& path, DWORD code) {
-    return Format("Cannot create file \"%s\". %s", {ExpandFileName(path), SysErrorMessage(code)});
-}
-
-std::string Prompt(const std::string& target) {
-    return "Copy a_antipoison.uti to " + target + "?";
-}
-
-// Where a windowed control lies in its form's client area.
-RECT PlaceInParent(HWND control) {
-    RECT r{};
-    GetWindowRect(control, &r);
-    MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&r), 2);
-    return r;
-}
-
 class InstallerTest : public ProgramFixture {
   protected:
     void SetUp() override {
         ProgramFixture::SetUp();
         // The data file as shipped, whatever an earlier test of this run did to it.
-        shipped = ReadBytes(ExecutableFolder() + kShippedCopyName);
-        WriteBytes(DataFilePath(), shipped);
+        shipped = ReadBytes(ShippedCopy());
+        WriteBytes(InstallSource(), shipped);
     }
 
     struct Outcome {
@@ -75,10 +55,9 @@ class InstallerTest : public ProgramFixture {
     // Runs Install with this target text, answering every box with `reply`.
     Outcome Install(const std::string& target, BoxReply reply = BoxReply::Button,
                     const std::string& button = "OK") {
-        Form2->Edit1->SetText(target);
         BoxAnswerer answer(reply, button);
         Outcome outcome;
-        outcome.raised = RaisedBy([] { Form2->Button1Click(Form2->Button1); });
+        outcome.raised = RunInstall(target);
         outcome.boxes = answer.Finish();
         return outcome;
     }
@@ -357,7 +336,7 @@ TEST_F(InstallerTest, InstallCopiesTheDataFileByteForByte) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::vector<char> source = c.shippedFile ? shipped : Pattern(c.size, ++seed);
-        WriteBytes(DataFilePath(), source);
+        WriteBytes(InstallSource(), source);
         const std::string target = dir / ("target-" + std::to_string(seed) + ".uti");
         if (c.existingTarget)
             WriteBytes(target, Pattern(c.existingTarget, 1000 + seed));
@@ -372,14 +351,14 @@ TEST_F(InstallerTest, InstallCopiesTheDataFileByteForByte) {
         EXPECT_EQ(box.icon, nullptr);
         ASSERT_TRUE(PathExists(target));
         EXPECT_TRUE(ReadBytes(target) == source) << "size " << SizeOf(target);
-        EXPECT_TRUE(ReadBytes(DataFilePath()) == source) << "the source was changed";
+        EXPECT_TRUE(ReadBytes(InstallSource()) == source) << "the source was changed";
         EXPECT_EQ(Form2->Edit1->Text(), target);
     }
 }
 
 TEST_F(InstallerTest, AnswersOtherThanOkOpenAndCreateNothing) {
     // With the source gone, opening it would fail: no failure shows it was not opened.
-    ASSERT_TRUE(DeleteFileA(DataFilePath().c_str()));
+    ASSERT_TRUE(DeleteFileA(InstallSource().c_str()));
     const std::string existing = dir / "existing.uti";
     const std::vector<char> kept = Pattern(5000, 9);
     WriteBytes(existing, kept);
@@ -407,7 +386,7 @@ TEST_F(InstallerTest, AnswersOtherThanOkOpenAndCreateNothing) {
 }
 
 TEST_F(InstallerTest, FailuresRaiseTheFileErrorsAndLeaveTheFilesAlone) {
-    const std::string source = ExecutableFolder() + "\\quorldata\\a_antipoison.uti"; // as built
+    const std::string source = InstallSourceAsBuilt();
     struct Case {
         const char* what;
         std::function<std::string()> prepare; // returns the target text
@@ -418,22 +397,23 @@ TEST_F(InstallerTest, FailuresRaiseTheFileErrorsAndLeaveTheFilesAlone) {
     const Case cases[] = {
         {"missing source",
          [&] {
-             DeleteFileA(DataFilePath().c_str());
+             DeleteFileA(InstallSource().c_str());
              return dir / "target.uti";
          },
-         "EFOpenError", [&](const std::string&) { return OpenError(source, ERROR_FILE_NOT_FOUND); },
+         "EFOpenError",
+         [&](const std::string&) { return OpenErrorText(source, ERROR_FILE_NOT_FOUND); },
          dir / "target.uti"},
         {"missing folder", [&] { return dir / "no such folder\\target.uti"; }, "EFCreateError",
-         [](const std::string& t) { return CreateError(t, ERROR_PATH_NOT_FOUND); },
+         [](const std::string& t) { return CreateErrorText(t, ERROR_PATH_NOT_FOUND); },
          dir / "no such folder"},
         {"a folder, not a file", [&] { return dir.Path(); }, "EFCreateError",
-         [](const std::string& t) { return CreateError(t, ERROR_ACCESS_DENIED); }, ""},
-        {"the source itself", [] { return DataFilePath(); }, "EFCreateError",
-         [](const std::string& t) { return CreateError(t, ERROR_SHARING_VIOLATION); }, ""},
+         [](const std::string& t) { return CreateErrorText(t, ERROR_ACCESS_DENIED); }, ""},
+        {"the source itself", [] { return InstallSource(); }, "EFCreateError",
+         [](const std::string& t) { return CreateErrorText(t, ERROR_SHARING_VIOLATION); }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(DataFilePath(), shipped);
+        WriteBytes(InstallSource(), shipped);
         const std::string target = c.prepare();
         const Outcome outcome = Install(target);
         ASSERT_EQ(outcome.boxes.size(), 1u);
@@ -444,8 +424,8 @@ TEST_F(InstallerTest, FailuresRaiseTheFileErrorsAndLeaveTheFilesAlone) {
         if (!c.mustNotExist.empty()) {
             EXPECT_FALSE(PathExists(c.mustNotExist));
         }
-        if (PathExists(DataFilePath())) {
-            EXPECT_TRUE(ReadBytes(DataFilePath()) == shipped) << "the source was changed";
+        if (PathExists(InstallSource())) {
+            EXPECT_TRUE(ReadBytes(InstallSource()) == shipped) << "the source was changed";
         }
     }
 }
@@ -468,7 +448,7 @@ TEST_F(InstallerTest, ATargetHeldOpenByAnotherProgramIsNotCreated) {
         ASSERT_TRUE(holder.Holding());
         const Outcome outcome = Install(target);
         EXPECT_EQ(outcome.raised.className, "EFCreateError");
-        EXPECT_EQ(outcome.raised.message, CreateError(target, ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(outcome.raised.message, CreateErrorText(target, ERROR_SHARING_VIOLATION));
     }
     EXPECT_TRUE(ReadBytes(target) == kept);
 }
@@ -481,7 +461,7 @@ TEST_F(InstallerTest, AReadOnlyTargetIsNotReplaced) {
         QD_SKIP_OR_FAIL_WITHOUT_PERMISSIONS("the system lets this user write a read-only file");
     const Outcome outcome = Install(target);
     EXPECT_EQ(outcome.raised.className, "EFCreateError");
-    EXPECT_EQ(outcome.raised.message, CreateError(target, ERROR_ACCESS_DENIED));
+    EXPECT_EQ(outcome.raised.message, CreateErrorText(target, ERROR_ACCESS_DENIED));
     EXPECT_TRUE(ReadBytes(target) == kept);
 }
 
@@ -496,10 +476,10 @@ TEST_F(InstallerTest, APercentSignInTheTargetShowsAndIsUsedAsTyped) {
 
 TEST_F(InstallerTest, TwoInstallsInARowAskTwiceAndTheSecondReplacesTheFirst) {
     const std::string target = dir / "twice.uti";
-    WriteBytes(DataFilePath(), Pattern(100000, 21));
+    WriteBytes(InstallSource(), Pattern(100000, 21));
     const Outcome first = Install(target);
     const std::vector<char> second = Pattern(4321, 22);
-    WriteBytes(DataFilePath(), second);
+    WriteBytes(InstallSource(), second);
     const Outcome again = Install(target);
     EXPECT_FALSE(first.raised.any || again.raised.any);
     EXPECT_EQ(first.boxes.size(), 1u);
@@ -510,21 +490,14 @@ TEST_F(InstallerTest, TwoInstallsInARowAskTwiceAndTheSecondReplacesTheFirst) {
 // A click on the real button: the failure leaves the handler and the window
 // procedure hands it to the application's error box, the system's own.
 TEST_F(InstallerTest, AFailureOfAClickOnInstallEndsInTheApplicationsErrorBox) {
-    ASSERT_TRUE(DeleteFileA(DataFilePath().c_str()));
+    ASSERT_TRUE(DeleteFileA(InstallSource().c_str()));
     Form2->Show();
-    Form2->Edit1->SetText(dir / "target.uti");
-    BoxAnswerer confirm(BoxReply::Button, "OK");
-    ErrorBoxAnswerer errors;
-    SendMessageA(Form2->Button1->Handle(), BM_CLICK, 0, 0);
-    const auto prompts = confirm.Finish();
-    const auto shown = errors.Finish();
+    const auto [prompts, shown] = ClickInstall(dir / "target.uti");
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts[0].message, Prompt(dir / "target.uti"));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].caption, Application->Title());
-    EXPECT_EQ(shown[0].message, OpenError(ExecutableFolder() + "\\quorldata\\a_antipoison.uti",
-                                          ERROR_FILE_NOT_FOUND) +
-                                    ".");
+    EXPECT_EQ(shown[0].message, OpenErrorText(InstallSourceAsBuilt(), ERROR_FILE_NOT_FOUND) + ".");
     EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(shown[0].icon, LoadIcon(nullptr, IDI_ERROR));
     EXPECT_FALSE(PathExists(dir / "target.uti"));
@@ -643,7 +616,7 @@ TEST_F(InstallerTest, ATickFillsTheGaugeOnlyWhileTheWindowIsVisible) {
 
 TEST_F(InstallerTest, TheUnboundHandlerRunsTheComponentThenShowsItsBox) {
     // The component's origin is relative to the current folder.
-    CurrentFolder here(ExecutableFolder());
+    CurrentFolder here(StagedFolder());
     const std::string destination = dir / "copied.uti";
     Form2->copyFile1->Fdestination = destination;
     BoxAnswerer answer(BoxReply::Button, "OK");
@@ -660,7 +633,7 @@ TEST_F(InstallerTest, TheUnboundHandlerRunsTheComponentThenShowsItsBox) {
 }
 
 TEST_F(InstallerTest, AFailureThatEscapesTheComponentSkipsTheBox) {
-    CurrentFolder here(ExecutableFolder());
+    CurrentFolder here(StagedFolder());
     Form2->copyFile1->Fdestination = dir / "no such folder\\copied.uti";
     BoxAnswerer answer(BoxReply::Button, "OK");
     const Raised raised = RaisedBy([] { Form2->Button2Click(nullptr); });

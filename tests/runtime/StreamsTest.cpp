@@ -11,6 +11,7 @@
 #include "runtime/Paths.h"
 #include "runtime/SysError.h"
 #include "support/FileFixture.h"
+#include "support/Raised.h"
 
 namespace {
 
@@ -40,17 +41,14 @@ class OtherHandle {
     DWORD error_;
 };
 
-struct Raised {
-    std::string className;
-    std::string message;
-};
+using qdtest::Raised;
 
 // Runs `action`, which must raise a stream failure of kind E.
 template <class E> Raised Catch(const std::function<void()>& action) {
     try {
         action();
     } catch (const E& e) {
-        return {e.ClassName(), e.Message()};
+        return {true, e.ClassName(), e.Message()};
     }
     ADD_FAILURE() << "nothing was raised";
     return {};

@@ -10,6 +10,7 @@
 // member only for a symbol still missing).
 
 #include "support/HeldByAnotherProcess.h"
+#include "support/Staged.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -67,12 +68,12 @@ int RunStaged() {
         fs::temp_directory_path() / ("qd-staged-" + std::to_string(GetCurrentProcessId()) + "-" +
                                      std::to_string(GetTickCount64()));
     std::error_code ec;
-    fs::create_directories(folder / "quorldata", ec);
-    const fs::path data = from / "quorldata" / "a_antipoison.uti";
+    fs::create_directories(folder / qdtest::kDataFolder, ec);
+    const fs::path data = from / qdtest::kDataFolder / qdtest::kDataFileName;
     for (const auto& [source, target] :
          {std::pair{program, folder / program.filename()},
-          std::pair{data, folder / "quorldata" / "a_antipoison.uti"},
-          std::pair{data, folder / "shipped-a_antipoison.uti"},
+          std::pair{data, folder / qdtest::kDataFolder / qdtest::kDataFileName},
+          std::pair{data, folder / qdtest::kShippedCopyName},
           std::pair{from / qdtest::kHoldFileProgram, folder / qdtest::kHoldFileProgram}}) {
         if (!ec)
             fs::copy_file(source, target, ec);

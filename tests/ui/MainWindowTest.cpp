@@ -1,12 +1,13 @@
 // The application with both real windows, built from the program's own
 // layouts, in this process: start-up, the main window's contents, "Install
 // Mod", the close and minimise rules, and failures reaching the error box.
-#include "Copyfile.h"
 #include "SystemBoxWatcher.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "runtime/Exception.h"
 #include "support/BoxAnswer.h"
+#include "support/PlaceInParent.h"
+#include "support/Program.h"
 #include "support/ShownIcon.h"
 #include "ui/Application.h"
 #include "ui/Button.h"
@@ -17,59 +18,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <vector>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using qdtest::PumpFor;
+using qdtest::PumpUntil;
 
-class MainWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        app = std::make_unique<TApplication>();
-        RegisterCopyFileComponent();
-        app->CreateForm(Form1);
-        app->CreateForm(Form2);
-    }
-    void TearDown() override {
-        if (app) {
-            app->Shutdown();
-            app.reset();
-        }
-        // Leave no quit message behind for the next test.
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
-            ;
-    }
-
-    // Runs the program's own message loop until the condition holds.
-    bool PumpUntil(const std::function<bool()>& done, int ms = 3000) {
-        const UINT_PTR tick = SetTimer(nullptr, 0, 10, nullptr); // wakes the loop
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        while (!done() && Clock::now() < end && !app->Terminated())
-            app->ProcessMessage();
-        KillTimer(nullptr, tick);
-        return done();
-    }
-    void Pump(int ms) {
-        PumpUntil([] { return false; }, ms);
-    }
-
-    static RECT ClientRectOf(HWND child) {
-        RECT r{};
-        GetWindowRect(child, &r);
-        MapWindowPoints(HWND_DESKTOP, GetParent(child), reinterpret_cast<POINT*>(&r), 2);
-        return r;
-    }
-
-    std::unique_ptr<TApplication> app;
-};
+using MainWindow = qdtest::ProgramFixture;
 
 TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
-    EXPECT_EQ(app->MainForm(), Form1);
+    EXPECT_EQ(Application->MainForm(), Form1);
     ASSERT_NE(Form2, nullptr);
     // The main window is made at once; the installer window, built from its
     // layout all the same, gets its system window when first shown.
@@ -77,7 +36,7 @@ TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
     EXPECT_FALSE(Form2->HandleAllocated());
     EXPECT_FALSE(Form1->Visible());
     EXPECT_FALSE(Form2->Visible());
-    HWND entry = static_cast<HWND>(app->Handle());
+    HWND entry = static_cast<HWND>(Application->Handle());
     EXPECT_FALSE(IsWindowVisible(entry)) << "no taskbar entry before a window shows";
 
     Form1->Show(); // what the loop does first
@@ -86,19 +45,22 @@ TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
     EXPECT_TRUE(IsWindowVisible(entry));
     char text[64] = {};
     GetWindowTextA(entry, text, sizeof text);
-    EXPECT_EQ(std::string(text), app->Title());
+    EXPECT_EQ(std::string(text), Application->Title());
     // Both windows are owned by the entry's window, so they have none, and
     // both show the program's icon, as the entry does.
     Form2->Show();
     EXPECT_TRUE(IsWindowVisible(Form2->Handle()));
     for (TForm* form : {static_cast<TForm*>(Form1), static_cast<TForm*>(Form2)}) {
         EXPECT_EQ(GetWindow(form->Handle(), GW_OWNER), entry) << form->Name();
-        EXPECT_EQ(qdtest::ShownIcon(form->Handle(), ICON_BIG), app->BigIcon()) << form->Name();
-        EXPECT_EQ(qdtest::ShownIcon(form->Handle(), ICON_SMALL), app->SmallIcon()) << form->Name();
+        EXPECT_EQ(qdtest::ShownIcon(form->Handle(), ICON_BIG), Application->BigIcon())
+            << form->Name();
+        EXPECT_EQ(qdtest::ShownIcon(form->Handle(), ICON_SMALL), Application->SmallIcon())
+            << form->Name();
     }
-    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_BIG), app->BigIcon());
-    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_SMALL), app->SmallIcon());
-    EXPECT_NE(app->BigIcon(), LoadIconA(nullptr, IDI_APPLICATION)) << "the program's own icon";
+    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_BIG), Application->BigIcon());
+    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_SMALL), Application->SmallIcon());
+    EXPECT_NE(Application->BigIcon(), LoadIconA(nullptr, IDI_APPLICATION))
+        << "the program's own icon";
 }
 
 TEST_F(MainWindow, IsLaidOutAsStored) {
@@ -128,7 +90,7 @@ TEST_F(MainWindow, IsLaidOutAsStored) {
         {Form1->Memo1, {0, 0, 649, 377}, nullptr},
     };
     for (const Placed& p : placed) {
-        const RECT r = ClientRectOf(p.control->Handle());
+        const RECT r = qdtest::PlaceInParent(p.control->Handle());
         EXPECT_EQ(r.left, p.rect.left) << p.control->Name();
         EXPECT_EQ(r.top, p.rect.top) << p.control->Name();
         EXPECT_EQ(r.right, p.rect.right) << p.control->Name();
@@ -235,7 +197,7 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
         }
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_FALSE(seen[0].replyIgnored);
-        EXPECT_EQ(seen[0].caption, app->Title());
+        EXPECT_EQ(seen[0].caption, Application->Title());
         EXPECT_EQ(seen[0].message, "Hahah, you are Pwned, this is NOT quorl patcher))))");
         EXPECT_EQ(seen[0].buttons, std::vector<std::string>{"OK"});
         EXPECT_EQ(seen[0].icon, nullptr);
@@ -245,9 +207,9 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
         EXPECT_TRUE(Form2->Visible());
         EXPECT_TRUE(IsWindowVisible(Form2->Handle()));
         EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == Form2->Handle(); }));
-        EXPECT_TRUE(IsWindowVisible(static_cast<HWND>(app->Handle())));
+        EXPECT_TRUE(IsWindowVisible(static_cast<HWND>(Application->Handle())));
         EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
-        EXPECT_FALSE(app->Terminated()) << "the program's own hide ends nothing";
+        EXPECT_FALSE(Application->Terminated()) << "the program's own hide ends nothing";
     }
 }
 
@@ -287,7 +249,7 @@ TEST_F(MainWindow, ABoxDisablesEveryWindowOfTheProgramAndEnablesOnlyThoseAgain) 
     Form1->Show();
     Form1->Hide();
     Form2->Show();
-    HWND windows[] = {Form1->Handle(), Form2->Handle(), static_cast<HWND>(app->Handle())};
+    HWND windows[] = {Form1->Handle(), Form2->Handle(), static_cast<HWND>(Application->Handle())};
     const char* names[] = {"the hidden main window", "the installer window",
                            "the taskbar entry's window"};
     bool enabledWhileOpen[3] = {true, true, true};
@@ -364,24 +326,24 @@ TEST_F(MainWindow, ExitChangesNothing) {
         PostMessageA(Form1->Button1->Handle(), WM_KEYDOWN, key, 1);
         PostMessageA(Form1->Button1->Handle(), WM_KEYUP, key, 0xC0000001);
     }
-    Pump(200);
+    PumpFor(200);
     EXPECT_TRUE(answer.Finish().empty());
     EXPECT_TRUE(Form1->Visible());
     EXPECT_FALSE(Form2->Visible());
-    EXPECT_FALSE(app->Terminated());
+    EXPECT_FALSE(Application->Terminated());
 }
 
 TEST_F(MainWindow, ClosingTheMainWindowEndsTheLoop) {
     Form1->Show();
     PostMessageA(Form1->Handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+    EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }));
 }
 
 TEST_F(MainWindow, ClosingTheLastVisibleWindowEndsTheProgram) {
     Form1->Hide();
     Form2->Show();
     PostMessageA(Form2->Handle(), WM_CLOSE, 0, 0);
-    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+    EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }));
     EXPECT_FALSE(Form2->Visible());
 }
 
@@ -390,22 +352,22 @@ TEST_F(MainWindow, ClosingTheInstallerBesideTheMainWindowOnlyHidesIt) {
     Form2->Show();
     PostMessageA(Form2->Handle(), WM_CLOSE, 0, 0);
     EXPECT_TRUE(PumpUntil([] { return !Form2->Visible(); }));
-    Pump(100);
-    EXPECT_FALSE(app->Terminated());
+    PumpFor(100);
+    EXPECT_FALSE(Application->Terminated());
     EXPECT_TRUE(Form1->Visible());
 }
 
 TEST_F(MainWindow, CloseOnTheTaskbarEntryEndsTheProgramWithTheMainWindowHidden) {
     Form1->Hide();
     Form2->Show();
-    PostMessageA(static_cast<HWND>(app->Handle()), WM_SYSCOMMAND, SC_CLOSE, 0);
-    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+    PostMessageA(static_cast<HWND>(Application->Handle()), WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }));
 }
 
 TEST_F(MainWindow, MinimiseTakesTheProgramToItsEntryAndRestoreBringsBackOnlyWhatItHid) {
     Form1->Show();
     PostMessageA(Form1->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    HWND entry = static_cast<HWND>(app->Handle());
+    HWND entry = static_cast<HWND>(Application->Handle());
     ASSERT_TRUE(PumpUntil([entry] { return IsIconic(entry) != FALSE; }));
     EXPECT_FALSE(IsWindowVisible(Form1->Handle()));
     EXPECT_TRUE(Form1->Visible()) << "a minimised window counts as visible";
@@ -420,22 +382,23 @@ TEST_F(MainWindow, MinimiseTakesTheProgramToItsEntryAndRestoreBringsBackOnlyWhat
 TEST_F(MainWindow, KeysReachingTheTaskbarEntrysWindowDoNothing) {
     // The entry's window has the keyboard while the program is minimised.
     Form1->Show();
-    HWND entry = static_cast<HWND>(app->Handle());
+    HWND entry = static_cast<HWND>(Application->Handle());
     for (WPARAM key : {WPARAM(VK_TAB), WPARAM(VK_RETURN), WPARAM(VK_ESCAPE), WPARAM('A')}) {
         PostMessageA(entry, WM_KEYDOWN, key, 1);
         PostMessageA(entry, WM_KEYUP, key, 0xC0000001);
     }
-    Pump(100);
-    EXPECT_FALSE(app->Terminated());
+    PumpFor(100);
+    EXPECT_FALSE(Application->Terminated());
     EXPECT_TRUE(Form1->Visible());
 }
 
 TEST_F(MainWindow, LogOffIsNeverRefused) {
     Form1->Show();
-    EXPECT_EQ(SendMessageA(static_cast<HWND>(app->Handle()), WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(SendMessageA(static_cast<HWND>(Application->Handle()), WM_QUERYENDSESSION, 0, 0),
+              TRUE);
     EXPECT_EQ(SendMessageA(Form1->Handle(), WM_QUERYENDSESSION, 0, 0), TRUE);
-    SendMessageA(static_cast<HWND>(app->Handle()), WM_ENDSESSION, TRUE, 0);
-    EXPECT_TRUE(PumpUntil([this] { return app->Terminated(); }));
+    SendMessageA(static_cast<HWND>(Application->Handle()), WM_ENDSESSION, TRUE, 0);
+    EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }));
 }
 
 // A form whose button raises a failure, to follow it to the error box.
@@ -459,7 +422,7 @@ public:
 };
 
 TEST_F(MainWindow, AFailureInAHandlerReachesTheErrorBoxAndTheLoopGoesOn) {
-    auto* form = new TFailingForm(app.get());
+    auto* form = new TFailingForm(Application);
     form->LoadFromText("Failing", R"(object Failing: TFailingForm
   Left = 50
   Top = 50
@@ -484,17 +447,17 @@ end
         SystemBoxWatcher watcher;
         PostMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
         ASSERT_TRUE(PumpUntil([&] { return !watcher.Seen().empty(); }));
-        Pump(100);
+        PumpFor(100);
         const auto seen = watcher.Finish();
         ASSERT_EQ(seen.size(), 1u);
-        EXPECT_EQ(seen[0].caption, app->Title());
+        EXPECT_EQ(seen[0].caption, Application->Title());
         EXPECT_EQ(seen[0].text, shown);
         EXPECT_TRUE(seen[0].ownerDisabled) << "the error box is modal to the whole program";
         EXPECT_EQ(form->clicks, before + 1);
         // Afterwards both windows answer input again and the loop goes on.
         EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
         EXPECT_TRUE(IsWindowEnabled(form->Handle()));
-        EXPECT_FALSE(app->Terminated());
+        EXPECT_FALSE(Application->Terminated());
     }
     // The loop still dispatches: a second click runs the handler again.
     form->message = "again";
