@@ -79,6 +79,17 @@ class Shell:
         self.wait_until(there, 5, lambda: "%s: the foreground window is %s, not %r %s" % (
             what, self.foreground(), caption, cls or ""))
 
+    def minimise_by_its_box_and_restore_by_the_entry(self, window, caption):
+        """A real click on the window's minimise box takes the program into
+        its entry; a click on the entry brings the window back, in front."""
+        self.click_frame(window, "MIN")
+        self.wait_until(lambda: not self.window(caption)["visible"], 5,
+                        "%r did not go on its minimise box" % caption)
+        self.assert_one_entry("with the program minimised from %r" % caption)
+        self.click_entry()
+        self.wait_shown(caption, window["rect"], "restored from the entry")
+        self.wait_foreground(caption, "restored from the entry")
+
     def wait_shown(self, caption, rect, what):
         """Waits for the window to be visible again at its place."""
         def back():
@@ -98,13 +109,7 @@ class Entry(test_program.Started, Shell):
 
     def test_minimise_by_the_box_and_restore_by_the_entry(self):
         self.assert_one_entry("with the main window shown")
-        self.click_frame(self.main, "MIN")
-        self.wait_until(lambda: not self.window(MAIN_CAPTION)["visible"], 5,
-                        "the main window did not go on its minimise box")
-        self.assert_one_entry("with the program minimised")
-        self.click_entry()
-        self.wait_shown(MAIN_CAPTION, self.main["rect"], "restored from the entry")
-        self.wait_foreground(MAIN_CAPTION, "restored from the entry")
+        self.minimise_by_its_box_and_restore_by_the_entry(self.main, MAIN_CAPTION)
         self.assert_one_entry("after the restore")
 
     def test_restore_follows_the_entry_windows_state(self):
@@ -125,13 +130,7 @@ class InstallerEntry(test_installer.InstallerShown, Shell):
         self.assertFalse(self.window(MAIN_CAPTION)["visible"])
 
     def test_minimise_the_installer_and_restore_it_alone(self):
-        self.click_frame(self.installer, "MIN")
-        self.wait_until(lambda: not self.window(INSTALLER_CAPTION)["visible"], 5,
-                        "the installer window did not go on its minimise box")
-        self.assert_one_entry("with the program minimised from the installer")
-        self.click_entry()
-        self.wait_shown(INSTALLER_CAPTION, self.installer["rect"], "restored from the entry")
-        self.wait_foreground(INSTALLER_CAPTION, "restored from the entry")
+        self.minimise_by_its_box_and_restore_by_the_entry(self.installer, INSTALLER_CAPTION)
         self.assertFalse(self.window(MAIN_CAPTION)["visible"],
                          "the main window that Install Mod hid came back")
 
