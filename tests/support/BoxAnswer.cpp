@@ -34,34 +34,51 @@ std::vector<HWND> Children(HWND parent) {
     return children;
 }
 
-BOOL CALLBACK FindBoxProc(HWND window, LPARAM found) {
-    if (IsWindowVisible(window) && ClassOf(window) == kBoxWindowClass) {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
+// The first visible top-level window of the thread of this class, or null.
+HWND FindVisible(DWORD threadId, const char* className) {
+    struct Search {
+        const char* className;
+        HWND found = nullptr;
+    } search{className};
+    EnumThreadWindows(
+        threadId,
+        [](HWND window, LPARAM lp) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lp);
+            if (!IsWindowVisible(window) || ClassOf(window) != s.className)
+                return TRUE;
+            s.found = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
-BOOL CALLBACK FindSystemBoxProc(HWND window, LPARAM found) {
-    if (IsWindowVisible(window) && ClassOf(window) == "#32770") {
-        *reinterpret_cast<HWND*>(found) = window;
-        return FALSE;
-    }
-    return TRUE;
+// Whether a visible top-level window of the thread other than `box` takes input.
+bool OtherWindowEnabled(DWORD threadId, HWND box) {
+    struct Search {
+        HWND box;
+        bool enabled = false;
+    } search{box};
+    EnumThreadWindows(
+        threadId,
+        [](HWND window, LPARAM lp) -> BOOL {
+            auto& s = *reinterpret_cast<Search*>(lp);
+            if (window != s.box && IsWindowVisible(window) && IsWindowEnabled(window))
+                s.enabled = true;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.enabled;
 }
 
 } // namespace
 
 HWND FindOpenBox(DWORD threadId) {
-    HWND found = nullptr;
-    EnumThreadWindows(threadId, FindBoxProc, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return FindVisible(threadId, kBoxWindowClass);
 }
 
 HWND FindOpenSystemBox(DWORD threadId) {
-    HWND found = nullptr;
-    EnumThreadWindows(threadId, FindSystemBoxProc, reinterpret_cast<LPARAM>(&found));
-    return found;
+    return FindVisible(threadId, "#32770");
 }
 
 std::string TextOf(HWND window) {
@@ -136,19 +153,28 @@ void CloseBox(HWND box) {
 
 BoxAnswerer::BoxAnswerer(BoxReply reply, std::string buttonCaption,
                          std::function<void()> whileFirstOpen)
-    : threadId_(GetCurrentThreadId()), reply_(reply), buttonCaption_(std::move(buttonCaption)),
-      whileFirstOpen_(std::move(whileFirstOpen)), watcher_([this] { Watch(); }) {}
+    : BoxAnswerer(BoxKind::Ours, reply, std::move(buttonCaption), std::move(whileFirstOpen)) {}
+
+BoxAnswerer::BoxAnswerer(BoxKind kind, BoxReply reply, std::string buttonCaption,
+                         std::function<void()> whileFirstOpen)
+    : threadId_(GetCurrentThreadId()), kind_(kind), reply_(reply),
+      buttonCaption_(std::move(buttonCaption)), whileFirstOpen_(std::move(whileFirstOpen)),
+      watcher_([this] { Watch(); }) {}
 
 BoxAnswerer::~BoxAnswerer() {
     Finish();
+}
+
+std::vector<BoxSeen> BoxAnswerer::Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
 }
 
 std::vector<BoxSeen> BoxAnswerer::Finish() {
     stop_ = true;
     if (watcher_.joinable())
         watcher_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
+    return Seen();
 }
 
 void BoxAnswerer::Watch() {
@@ -158,7 +184,8 @@ void BoxAnswerer::Watch() {
     bool retried = false;
     while (!stop_) {
         std::this_thread::sleep_for(10ms);
-        const HWND box = FindOpenBox(threadId_);
+        const HWND box =
+            kind_ == BoxKind::Ours ? FindOpenBox(threadId_) : FindOpenSystemBox(threadId_);
         if (!box)
             continue;
         if (box == answered) {
@@ -177,6 +204,7 @@ void BoxAnswerer::Watch() {
         std::this_thread::sleep_for(50ms);
         BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
         GetWindowRect(box, &seen.frame);
+        seen.othersDisabled = !OtherWindowEnabled(threadId_, box);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             seen_.push_back(std::move(seen));
@@ -203,42 +231,6 @@ void BoxAnswerer::Watch() {
         answered = box;
         answeredAt = std::chrono::steady_clock::now();
         retried = false;
-    }
-}
-
-ErrorBoxAnswerer::ErrorBoxAnswerer()
-    : threadId_(GetCurrentThreadId()), watcher_([this] { Watch(); }) {}
-
-ErrorBoxAnswerer::~ErrorBoxAnswerer() {
-    Finish();
-}
-
-std::vector<BoxSeen> ErrorBoxAnswerer::Finish() {
-    stop_ = true;
-    if (watcher_.joinable())
-        watcher_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
-}
-
-void ErrorBoxAnswerer::Watch() {
-    using namespace std::chrono_literals;
-    HWND answered = nullptr;
-    while (!stop_) {
-        std::this_thread::sleep_for(10ms);
-        const HWND box = FindOpenSystemBox(threadId_);
-        if (!box || box == answered)
-            continue;
-        std::this_thread::sleep_for(50ms); // let it finish showing
-        BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
-        GetWindowRect(box, &seen.frame);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            seen_.push_back(std::move(seen));
-        }
-        if (!PressBoxButton(box, "OK"))
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
-        answered = box;
     }
 }
 

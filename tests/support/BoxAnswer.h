@@ -1,7 +1,8 @@
 #pragma once
-// Answers the program's own modal boxes from inside a test, the way a person
-// would: find the open box, read it, press one of its buttons, press Esc or
-// Enter, or close it by its close box. The box itself is the real one.
+// Answers the program's own modal boxes, and the system's message boxes that
+// serve as its error box, from inside a test, the way a person would: find
+// the open box, read it, press one of its buttons, press Esc or Enter, or
+// close it by its close box. The box itself is the real one.
 //
 //   qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "&No");
 //   copy.Execute();                      // opens the box; the answerer presses No
@@ -54,15 +55,21 @@ struct BoxSeen {
     bool replyIgnored = false;
     // The box's outer rectangle on the screen.
     RECT frame{};
+    // Every other visible window of the thread was disabled while it was open.
+    bool othersDisabled = false;
 };
 
+// Which boxes an answerer answers: the program's own, or the system's
+// message boxes (the application's error box).
+enum class BoxKind { Ours, System };
+
 // Watches the thread that creates it, from a thread of its own, and answers
-// every box that thread opens with the same reply (so that a box nobody
-// expected cannot hang the test). `whileFirstOpen`, if given, runs on the
-// watcher's thread while the first box is open, just before it is answered
-// (to change the world behind a box). A reply that does not close the box
-// within a few seconds is followed by its close box (and its BoxSeen says
-// so). Finish(), or the destructor, stops it.
+// every box of its kind that thread opens with the same reply (so that a box
+// nobody expected cannot hang the test). `whileFirstOpen`, if given, runs on
+// the watcher's thread while the first box is open, just before it is
+// answered (to change the world behind a box). A reply that does not close
+// the box within a few seconds is followed by its close box (and its BoxSeen
+// says so). Finish(), or the destructor, stops it.
 class BoxAnswerer {
   public:
     explicit BoxAnswerer(BoxReply reply, std::string buttonCaption = {},
@@ -71,13 +78,20 @@ class BoxAnswerer {
     BoxAnswerer(const BoxAnswerer&) = delete;
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
-    // Stops watching and returns what the boxes showed before they were answered.
+    // What the boxes showed before they were answered, so far.
+    std::vector<BoxSeen> Seen();
+    // Stops watching and returns what the boxes showed.
     std::vector<BoxSeen> Finish();
+
+  protected:
+    BoxAnswerer(BoxKind kind, BoxReply reply, std::string buttonCaption,
+                std::function<void()> whileFirstOpen);
 
   private:
     void Watch();
 
     const DWORD threadId_;
+    const BoxKind kind_;
     const BoxReply reply_;
     const std::string buttonCaption_;
     std::function<void()> whileFirstOpen_;
@@ -87,26 +101,11 @@ class BoxAnswerer {
     std::thread watcher_;
 };
 
-// Watches the thread that creates it for the system's message boxes (the
-// application's error box) and presses their OK, recording what they showed.
-class ErrorBoxAnswerer {
+// Answers the system's message boxes (the application's error box) that the
+// thread opens by pressing their OK.
+class ErrorBoxAnswerer : public BoxAnswerer {
   public:
-    ErrorBoxAnswerer();
-    ~ErrorBoxAnswerer();
-    ErrorBoxAnswerer(const ErrorBoxAnswerer&) = delete;
-    ErrorBoxAnswerer& operator=(const ErrorBoxAnswerer&) = delete;
-
-    // Stops watching and returns what the boxes showed before they were answered.
-    std::vector<BoxSeen> Finish();
-
-  private:
-    void Watch();
-
-    const DWORD threadId_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
-    std::vector<BoxSeen> seen_;
-    std::thread watcher_;
+    ErrorBoxAnswerer() : BoxAnswerer(BoxKind::System, BoxReply::Button, "OK", {}) {}
 };
 
 } // namespace qdtest

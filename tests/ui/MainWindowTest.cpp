@@ -1,7 +1,6 @@
 // The application with both real windows, built from the program's own
 // layouts, in this process: start-up, the main window's contents, "Install
 // Mod", the close and minimise rules, and failures reaching the error box.
-#include "SystemBoxWatcher.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "runtime/Exception.h"
@@ -444,15 +443,15 @@ end
     for (const auto& [message, shown] : cases) {
         form->message = message;
         const int before = form->clicks;
-        SystemBoxWatcher watcher;
+        qdtest::ErrorBoxAnswerer watcher;
         PostMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
         ASSERT_TRUE(PumpUntil([&] { return !watcher.Seen().empty(); }));
         PumpFor(100);
         const auto seen = watcher.Finish();
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].caption, Application->Title());
-        EXPECT_EQ(seen[0].text, shown);
-        EXPECT_TRUE(seen[0].ownerDisabled) << "the error box is modal to the whole program";
+        EXPECT_EQ(seen[0].message, shown);
+        EXPECT_TRUE(seen[0].othersDisabled) << "the error box is modal to the whole program";
         EXPECT_EQ(form->clicks, before + 1);
         // Afterwards both windows answer input again and the loop goes on.
         EXPECT_TRUE(IsWindowEnabled(Form1->Handle()));
@@ -461,7 +460,7 @@ end
     }
     // The loop still dispatches: a second click runs the handler again.
     form->message = "again";
-    SystemBoxWatcher watcher;
+    qdtest::ErrorBoxAnswerer watcher;
     PostMessageA(form->Button1->Handle(), BM_CLICK, 0, 0);
     EXPECT_TRUE(PumpUntil([&] { return !watcher.Seen().empty(); }));
 }
