@@ -116,6 +116,26 @@ class MainWindow(Started):
                 colours = shot.colours(cx + x, cy + y, w, h)
                 self.assertGreater(len(colours), 1, "flat %s" % colours)
 
+    def test_common_controls_load_with_the_installer_window(self):
+        """The system's common-controls library, which only the installer
+        window's gauge needs, is not loaded at start-up: it comes in when the
+        installer window is made, after "Install Mod"."""
+        def modules():
+            code, out = self.probe.run("modules", self.main["hwnd"])
+            self.assertEqual(code, 0, "the probe could not list the program's modules")
+            return {m.lower() for m in out[0]["modules"]}
+        self.wait_until(lambda: self.wait_window("--caption", MAIN_CAPTION)["active"], 5,
+                        "the main window is not the active window")
+        loaded = modules()
+        self.assertIn("user32.dll", loaded, "the list is the program's: %s" % sorted(loaded))
+        self.assertNotIn("comctl32.dll", loaded, "loaded with the main window alone")
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertNotIn("comctl32.dll", modules(), "loaded for the box")
+        self.desktop.key("Return")
+        self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+        self.assertIn("comctl32.dll", modules(), "not loaded with the installer window")
+
     def test_exit_button_does_nothing(self):
         before = self.visible_windows()
         self.click_button("Exit")
