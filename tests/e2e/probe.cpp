@@ -394,8 +394,12 @@ int Modules(HWND h) {
   std::string list;
   MODULEENTRY32W entry{};
   entry.dwSize = sizeof entry;
-  for (BOOL more = Module32FirstW(snap, &entry); more; more = Module32NextW(snap, &entry))
-    list += (list.empty() ? "" : ",") + Json(entry.szModule);
+  for (BOOL more = Module32FirstW(snap, &entry); more; more = Module32NextW(snap, &entry)) {
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, wrongly) on
+    // `"," + std::string` here.
+    if (!list.empty()) list += ',';
+    list += Json(entry.szModule);
+  }
   CloseHandle(snap);
   Print("{\"pid\":" + std::to_string(pid) + ",\"modules\":[" + list + "]}\n");
   return 0;

@@ -123,7 +123,7 @@ void PrintTo(const BadDescription& bad, std::ostream* os) {
 class GffDescriptionRejects : public testing::TestWithParam<BadDescription> {};
 
 TEST_P(GffDescriptionRejects, BadDescription) {
-    ExpectRefused([this] { ParseDescription(GetParam().text); }, GetParam().complaint,
+    ExpectRefused([] { ParseDescription(GetParam().text); }, GetParam().complaint,
                   "the description was accepted");
 }
 
