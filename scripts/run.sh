@@ -25,14 +25,10 @@ fi
 export WINEPREFIX=${QD_WINEPREFIX:-$user_home/.local/share/quorldezadur-wine}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-# The marker holds the checksum of the prefix.sh that prepared the prefix, so
-# a prefix prepared by an older one is prepared again with the new settings.
-marker=$WINEPREFIX/.quorldezadur-ready
-settings=$(sha256sum "$here/scripts/prefix.sh" | cut -d' ' -f1)
-if [ "$(cat "$marker" 2>/dev/null)" != "$settings" ]; then
+if [ ! -f "$WINEPREFIX/.quorldezadur-ready" ]; then
     echo "run: preparing the Wine prefix $WINEPREFIX"
     env -u DISPLAY "${as_user[@]}" bash "$here/scripts/prefix.sh" 96
-    printf '%s\n' "$settings" | "${as_user[@]}" tee "$marker" >/dev/null
+    "${as_user[@]}" touch "$WINEPREFIX/.quorldezadur-ready"
 fi
 
 cd "$here/build/dist"

@@ -1,6 +1,4 @@
 // The description parser: every value syntax, and the errors a description author meets.
-#include "GffTestSupport.h"
-
 #include "gff/GffDescription.h"
 #include "gff/GffReader.h"
 #include "gff/GffWriter.h"
@@ -11,7 +9,6 @@
 #include <limits>
 
 using namespace qd::gff;
-using namespace gfftest;
 
 namespace {
 
@@ -123,11 +120,18 @@ void PrintTo(const BadDescription& bad, std::ostream* os) {
 class GffDescriptionRejects : public testing::TestWithParam<BadDescription> {};
 
 TEST_P(GffDescriptionRejects, BadDescription) {
-    ExpectRefused([] { ParseDescription(GetParam().text); }, GetParam().complaint,
-                  "the description was accepted");
+    try {
+        ParseDescription(GetParam().text);
+        FAIL() << "the description was accepted";
+    } catch (const GffError& e) {
+        EXPECT_NE(std::string(e.what()).find(GetParam().complaint), std::string::npos)
+            << "complaint: " << e.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GffDescriptionRejects, testing::ValuesIn(kBadDescriptions),
-                         CaseName());
+                         [](const testing::TestParamInfo<BadDescription>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

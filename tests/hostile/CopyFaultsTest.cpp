@@ -21,8 +21,15 @@ using namespace qdtest;
 
 namespace {
 
-struct Result : Executed {
+struct Result {
+    int errorCode = -1;
+    Raised raised;
+    std::vector<BoxSeen> boxes;
     Changes changes;
+    std::string Describe() const {
+        return "ErrorCode " + std::to_string(errorCode) +
+               (raised.any ? ", raised " + raised.Describe() : ", nothing raised");
+    }
 };
 
 class HostileCopyFaults : public ::testing::Test {

@@ -19,7 +19,10 @@ using namespace qdtest;
 
 namespace {
 
-struct Result : Executed {
+struct Result {
+    int errorCode = -1;
+    Raised raised;
+    std::vector<BoxSeen> boxes;
     long long ms = 0;
 };
 
@@ -47,7 +50,9 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
     }
 
     static void NoteResult(const Result& r) {
-        Note("outcome", r.Describe());
+        Note("outcome",
+             "ErrorCode " + std::to_string(r.errorCode) +
+                 (r.raised.any ? ", raised " + r.raised.Describe() : ", nothing raised"));
         Note("ms", std::to_string(r.ms));
     }
 
@@ -63,10 +68,15 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
 
 TEST_P(HostileCopyPath, AsTheDestination) {
     const PathCase& c = GetParam();
-    const PreparedCase ready(c, "", "", &origin);
-    const Places& p = ready.p;
-    const std::string& typed = ready.typed;
-    const std::string& lands = ready.lands;
+    CaseTree tree("", "");
+    const Places& p = tree.places();
+    if (c.prepare)
+        c.prepare(p);
+    WriteBytes(p.source, origin);
+    const std::string typed = c.typed(p);
+    const std::string lands = c.lands ? c.lands(p) : std::string();
+    NoteCase(c);
+    Note("typed", Shorten(typed));
     Note("expect", typed.size() > kMaxFileName && c.expect != Expect::SameFile
                        ? "refused (longer than the file layer holds)"
                    : c.expect == Expect::SameFile ? "the origin itself (32)"
@@ -145,10 +155,14 @@ TEST_P(HostileCopyPath, AsTheDestination) {
 
 TEST_P(HostileCopyPath, AsTheOrigin) {
     const PathCase& c = GetParam();
-    const PreparedCase ready(c, "", "");
-    const Places& p = ready.p;
-    const std::string& typed = ready.typed;
-    const std::string& lands = ready.lands;
+    CaseTree tree("", "");
+    const Places& p = tree.places();
+    if (c.prepare)
+        c.prepare(p);
+    const std::string typed = c.typed(p);
+    const std::string lands = c.lands ? c.lands(p) : std::string();
+    NoteCase(c);
+    Note("typed", Shorten(typed));
 
     // The origin's bytes go where the typed path names a file, if anywhere.
     bool namesAFile = false;
