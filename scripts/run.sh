@@ -25,10 +25,14 @@ fi
 export WINEPREFIX=${QD_WINEPREFIX:-$user_home/.local/share/quorldezadur-wine}
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
-if [ ! -f "$WINEPREFIX/.quorldezadur-ready" ]; then
+# The marker holds the checksum of the prefix.sh that prepared the prefix, so
+# a prefix prepared by an older one is prepared again with the new settings.
+marker=$WINEPREFIX/.quorldezadur-ready
+settings=$(sha256sum "$here/scripts/prefix.sh" | cut -d' ' -f1)
+if [ "$(cat "$marker" 2>/dev/null)" != "$settings" ]; then
     echo "run: preparing the Wine prefix $WINEPREFIX"
     env -u DISPLAY "${as_user[@]}" bash "$here/scripts/prefix.sh" 96
-    "${as_user[@]}" touch "$WINEPREFIX/.quorldezadur-ready"
+    printf '%s\n' "$settings" | "${as_user[@]}" tee "$marker" >/dev/null
 fi
 
 cd "$here/build/dist"

@@ -1,7 +1,9 @@
 #pragma once
-// A horizontal progress bar, drawn in segments unless Smooth. The position
-// stays within Min..Max (0..100 by default). It is not a tab stop and does
-// nothing with the mouse or keys.
+// A horizontal progress bar: the system's own (its common-controls class),
+// drawn as the system draws it, in segments unless Smooth, and known as a
+// progress bar to screen readers and automation tools. The position stays
+// within Min..Max (0..100 by default). It is not a tab stop and does nothing
+// with the mouse or keys.
 
 #include "ui/Control.h"
 

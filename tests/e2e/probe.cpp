@@ -30,18 +30,24 @@
 //   qd_probe manifest <exe>               the DPI settings and the assembly
 //                                         count of the exe's manifest, as the
 //                                         system's activation context reads it
+//   qd_probe modules <hwnd>               the modules loaded in the process of
+//                                         that window, by file name
 //
 // Filters: --exe <full Windows path of the image>, --caption <text>,
 // --class <name>, --visible. Rectangles are [x, y, width, height]: "rect" is
 // the outer rectangle and "client" the client area, both in screen
 // coordinates; a child's "pos" is relative to its parent's client area. A
 // multi-line edit child also gives its "lineheight" (the font's text height as
-// the control lays out its lines). The probe is DPI-aware, so that it sees
-// the physical pixels of the screen whatever the density.
-// Exit codes: 0 done, 1 nothing matched (wait, click), 2 bad arguments.
+// the control lays out its lines), a progress bar its "progress" ([low, high,
+// position]). The probe is DPI-aware, so that it sees the physical pixels of
+// the screen whatever the density.
+// Exit codes: 0 done, 1 nothing matched (wait, click, modules), 2 bad
+// arguments, 3 the system refused (modules).
 
 #include <windows.h>
+#include <commctrl.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +203,19 @@ std::string LineHeight(HWND c, const std::wstring& cls, LONG_PTR style) {
   return ",\"lineheight\":" + std::to_string(y1 - y0);
 }
 
+// For a progress bar: its range and position, as an automation tool reads
+// them to give the bar's value.
+std::string Progress(HWND c, const std::wstring& cls) {
+  if (_wcsicmp(cls.c_str(), PROGRESS_CLASSW) != 0) return {};
+  DWORD_PTR low = 0, high = 0, pos = 0;
+  if (!SendMessageTimeoutW(c, PBM_GETRANGE, TRUE, 0, SMTO_ABORTIFHUNG, 1000, &low) ||
+      !SendMessageTimeoutW(c, PBM_GETRANGE, FALSE, 0, SMTO_ABORTIFHUNG, 1000, &high) ||
+      !SendMessageTimeoutW(c, PBM_GETPOS, 0, 0, SMTO_ABORTIFHUNG, 1000, &pos))
+    return {};
+  return ",\"progress\":[" + std::to_string(int(low)) + "," + std::to_string(int(high)) + "," +
+         std::to_string(int(pos)) + "]";
+}
+
 std::string Describe(HWND h) {
   DWORD pid = 0;
   DWORD tid = GetWindowThreadProcessId(h, &pid);
@@ -247,7 +266,8 @@ std::string Describe(HWND h) {
          ",\"focused\":" + Bool(gui.hwndFocus == c) + ",\"tabstop\":" + Bool(cs & WS_TABSTOP) +
          ",\"default\":" + Bool(button && (cs & 0x0F) == BS_DEFPUSHBUTTON) +
          ",\"rect\":" + Rect(r) + ",\"pos\":" + Rect(pos) +
-         ",\"style\":" + Hex(UINT_PTR(DWORD(cs))) + LineHeight(c, cls, cs) + "}";
+         ",\"style\":" + Hex(UINT_PTR(DWORD(cs))) + LineHeight(c, cls, cs) +
+         Progress(c, cls) + "}";
     first = false;
   }
   return s + "]}\n";
@@ -264,7 +284,7 @@ int Usage() {
       "       click <hwnd> <child text> | keepalive | taskbar |\n"
       "       other <caption> <x> <y> <w> <h> | hit <hwnd> <part> |\n"
       "       showasync <hwnd> <command> |\n"
-      "       text <text> [<face> <height>] | manifest <exe>\n"
+      "       text <text> [<face> <height>] | manifest <exe> | modules <hwnd>\n"
       "filters: --exe <path> --caption <text> --class <name> --visible\n",
       stderr);
   return 2;
@@ -354,6 +374,34 @@ int Manifest(const std::wstring& exe) {
                       L"dpiAwareness") +
         ",\"assemblies\":" + (detailed ? std::to_string(info.ulAssemblyCount) : "null") + "}\n");
   ReleaseActCtx(ctx);
+  return 0;
+}
+
+HWND HandleArg(const std::wstring& arg) {
+  return reinterpret_cast<HWND>(std::wcstoull(arg.c_str(), nullptr, 0));
+}
+
+// A snapshot of the other process's module list, as a tool that lists the
+// libraries of a process reads it.
+int Modules(HWND h) {
+  DWORD pid = 0;
+  if (!GetWindowThreadProcessId(h, &pid)) return 1;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPMODULE, pid);
+  if (snap == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "qd_probe: no module snapshot of %lu (%lu)\n", pid, GetLastError());
+    return 3;
+  }
+  std::string list;
+  MODULEENTRY32W entry{};
+  entry.dwSize = sizeof entry;
+  for (BOOL more = Module32FirstW(snap, &entry); more; more = Module32NextW(snap, &entry)) {
+    // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, wrongly) on
+    // `"," + std::string` here.
+    if (!list.empty()) list += ',';
+    list += Json(entry.szModule);
+  }
+  CloseHandle(snap);
+  Print("{\"pid\":" + std::to_string(pid) + ",\"modules\":[" + list + "]}\n");
   return 0;
 }
 
@@ -485,6 +533,7 @@ int main() {
   if (cmd == L"showasync") return args.size() == 4 ? ShowAsync(args) : Usage();
   if (cmd == L"text") return args.size() == 3 || args.size() == 5 ? MeasureText(args) : Usage();
   if (cmd == L"manifest") return args.size() == 3 ? Manifest(args[2]) : Usage();
+  if (cmd == L"modules") return args.size() == 3 ? Modules(HandleArg(args[2])) : Usage();
 
   if (cmd == L"click") {
     if (args.size() != 4) return Usage();

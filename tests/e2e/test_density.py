@@ -75,7 +75,7 @@ INSTALLER_CONTROLS = [
     ("Edit1", with_text(TARGET, "Edit"), (8, 632, 329, 21)),
     ("Button1", with_text("Install", "Button"), (336, 632, 73, 25)),
     ("Edit2", with_text(SOURCE_FIELD, "Edit"), (504, 328, 41, 21)),
-    ("ProgressBar1", lambda c: c["class"] == "QuorlDezadurProgress", (504, 520, 169, 25)),
+    ("ProgressBar1", lambda c: c["class"] == "msctls_progress32", (504, 520, 169, 25)),
 ]
 INSTALLER_FINDERS = {name: predicate for name, predicate, _ in INSTALLER_CONTROLS}
 

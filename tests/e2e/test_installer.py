@@ -12,7 +12,7 @@ import unittest
 from harness import child, windows_path
 from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION, Started
 
-PROGRESS_CLASS = "QuorlDezadurProgress"
+PROGRESS_CLASS = "msctls_progress32"  # the system's progress bar
 BUTTON_FACE = tuple(int(v) for v in
                     os.environ.get("QD_BUTTONFACE", "212 208 200").split())
 
@@ -131,6 +131,27 @@ class Installer(InstallerShown):
         self.desktop.key("Escape")
         self.wait_until(lambda: not self.boxes(), 5, "Esc did not close the box")
         self.assertTrue(self.program.running())
+
+    def test_gauge_is_the_systems_progress_bar_in_blocks(self):
+        """Once full, another process reads the gauge's range and position as
+        an automation tool does (0..100 at 100, its value 100%), and the
+        screen shows it as the system's classic bar: blocks of one colour
+        with gaps of the button face between them, from end to end."""
+        bar = self.wait_until(
+            lambda: [b for b in [self.control(PROGRESS_CLASS)] if b["progress"][2] == 100],
+            3, lambda: "the gauge reads %s" % self.control(PROGRESS_CLASS)["progress"])[0]
+        self.assertEqual(bar["progress"], [0, 100, 100])
+        x, y, w, h = bar["rect"]
+        shot = self.settled_screenshot(bar["rect"])
+        row = [shot.pixel(x + i, y + h // 2) for i in range(w)]
+        fill = row[w // 8]
+        self.assertNotEqual(fill, BUTTON_FACE, "no block an eighth of the way in")
+        runs = [i for i in range(1, w) if row[i] == fill and row[i - 1] != fill]
+        gaps = {row[i - 1] for i in runs[1:]}
+        self.assertGreaterEqual(len(runs), 5, "blocks of %s along the middle row" % (fill,))
+        self.assertEqual(gaps, {BUTTON_FACE}, "the colours just left of each block but the first")
+        self.assertGreater(max(i for i in range(w) if row[i] == fill), w * 9 // 10,
+                           "the blocks reach the right end")
 
     def test_closing_the_installer_ends_the_program_with_0(self):
         self.wait_until(lambda: self.refreshed()["active"], 5,

@@ -22,6 +22,12 @@ BUTTON_FACE = tuple(int(v) for v in
 PICTURE_GREY = (212, 208, 200)
 WINDOW_COLOUR = (255, 255, 255)  # the prefix's default COLOR_WINDOW
 PICTURE_Y = 392                  # the picture's top in the client area
+# The classic 3D shades the picture's buttons are drawn in (assets/gen/Draw.cpp),
+# which the prefix gives the system too (scripts/prefix.sh).
+HIGHLIGHT, LIGHT = (255, 255, 255), (212, 208, 200)
+SHADOW, DARK_SHADOW = (128, 128, 128), (64, 64, 64)
+# The pictured magnifier button, [x, y, w, h] in client coordinates.
+MAGNIFIER = (410, PICTURE_Y + 16, 25, 25)
 
 # Single pixels, in client coordinates of the main window.
 PIXELS = [
@@ -40,9 +46,29 @@ PIXELS = [
 
 # Rectangles [x, y, w, h] in client coordinates that must show a drawing.
 DRAWN = [
-    ("pictured magnifier button", (410, PICTURE_Y + 16, 25, 25)),
+    ("pictured magnifier button", MAGNIFIER),
     ("etched lettering between the buttons", (210, PICTURE_Y + 31, 90, 10)),
 ]
+
+
+def raised_edges(w, h):
+    """A raised button's two edges, as points in a w x h button: the outer
+    one highlight top-left and dark shadow bottom-right, the inner one light
+    and shadow."""
+    return [
+        ("outer top-left corner", (0, 0), HIGHLIGHT),
+        ("outer top edge", (w // 2, 0), HIGHLIGHT),
+        ("outer left edge", (0, h // 2), HIGHLIGHT),
+        ("inner top-left corner", (1, 1), LIGHT),
+        ("inner top edge", (w // 2, 1), LIGHT),
+        ("inner left edge", (1, h // 2), LIGHT),
+        ("inner bottom-right corner", (w - 2, h - 2), SHADOW),
+        ("inner bottom edge", (w // 2, h - 2), SHADOW),
+        ("inner right edge", (w - 2, h // 2), SHADOW),
+        ("outer bottom-right corner", (w - 1, h - 1), DARK_SHADOW),
+        ("outer bottom edge", (w // 2, h - 1), DARK_SHADOW),
+        ("outer right edge", (w - 1, h // 2), DARK_SHADOW),
+    ]
 
 
 class Started(ProgramTest):
@@ -115,6 +141,38 @@ class MainWindow(Started):
             with self.subTest(name):
                 colours = shot.colours(cx + x, cy + y, w, h)
                 self.assertGreater(len(colours), 1, "flat %s" % colours)
+
+    def test_common_controls_load_with_the_installer_window(self):
+        """The system's common-controls library, which only the installer
+        window's gauge needs, is not loaded at start-up: it comes in when the
+        installer window is made, after "Install Mod"."""
+        def modules():
+            code, out = self.probe.run("modules", self.main["hwnd"])
+            self.assertEqual(code, 0, "the probe could not list the program's modules")
+            return {m.lower() for m in out[0]["modules"]}
+        self.wait_until(lambda: self.wait_window("--caption", MAIN_CAPTION)["active"], 5,
+                        "the main window is not the active window")
+        loaded = modules()
+        self.assertIn("user32.dll", loaded, "the list is the program's: %s" % sorted(loaded))
+        self.assertNotIn("comctl32.dll", loaded, "loaded with the main window alone")
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertNotIn("comctl32.dll", modules(), "loaded for the box")
+        self.desktop.key("Return")
+        self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+        self.assertIn("comctl32.dll", modules(), "not loaded with the installer window")
+
+    def test_real_and_pictured_buttons_share_their_shades(self):
+        """The real buttons and the pictured magnifier beside them show their
+        edges in the same classic 3D shades."""
+        cx, cy = self.main["client"][:2]
+        shot = self.settled_screenshot(self.main["client"])
+        buttons = [(text, client_pos(self.main, self.button(text))) for text in
+                   ("Exit", "Install Mod")] + [("pictured magnifier", MAGNIFIER)]
+        for name, (x, y, w, h) in buttons:
+            for edge, (i, j), shade in raised_edges(w, h):
+                with self.subTest(name, edge=edge, at=(x + i, y + j)):
+                    self.assertEqual(shot.pixel(cx + x + i, cy + y + j), shade)
 
     def test_exit_button_does_nothing(self):
         before = self.visible_windows()

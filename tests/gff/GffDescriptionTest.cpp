@@ -1,4 +1,6 @@
 // The description parser: every value syntax, and the errors a description author meets.
+#include "GffTestSupport.h"
+
 #include "gff/GffDescription.h"
 #include "gff/GffReader.h"
 #include "gff/GffWriter.h"
@@ -9,6 +11,7 @@
 #include <limits>
 
 using namespace qd::gff;
+using namespace gfftest;
 
 namespace {
 
@@ -120,18 +123,11 @@ void PrintTo(const BadDescription& bad, std::ostream* os) {
 class GffDescriptionRejects : public testing::TestWithParam<BadDescription> {};
 
 TEST_P(GffDescriptionRejects, BadDescription) {
-    try {
-        ParseDescription(GetParam().text);
-        FAIL() << "the description was accepted";
-    } catch (const GffError& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().complaint), std::string::npos)
-            << "complaint: " << e.what();
-    }
+    ExpectRefused([] { ParseDescription(GetParam().text); }, GetParam().complaint,
+                  "the description was accepted");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GffDescriptionRejects, testing::ValuesIn(kBadDescriptions),
-                         [](const testing::TestParamInfo<BadDescription>& info) {
-                             return std::string(info.param.name);
-                         });
+                         CaseName());
 
 } // namespace

@@ -75,19 +75,10 @@ TEST_P(GffReaderRejects, DamagedFile) {
     Bytes file = WriteGff(SmallDocument());
     ASSERT_EQ(file.size(), kSmallSize);
     GetParam().apply(file);
-    try {
-        ReadGff(file);
-        FAIL() << "the damaged file was accepted";
-    } catch (const GffError& e) {
-        EXPECT_NE(std::string(e.what()).find(GetParam().complaint), std::string::npos)
-            << "complaint: " << e.what();
-    }
+    ExpectRefused([&] { ReadGff(file); }, GetParam().complaint, "the damaged file was accepted");
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GffReaderRejects, testing::ValuesIn(kDamages),
-                         [](const testing::TestParamInfo<Damage>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GffReaderRejects, testing::ValuesIn(kDamages), CaseName());
 
 TEST(GffReader, RejectsEveryTruncation) {
     const Bytes file = WriteGff(SmallDocument());

@@ -1,10 +1,14 @@
 #pragma once
-// Little-endian byte building and patching for hand-made and damaged GFF files.
+// Little-endian byte building and patching for hand-made and damaged GFF files,
+// and the check that an input is refused.
 #include "gff/Gff.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
 
 namespace gfftest {
@@ -80,5 +84,25 @@ inline qd::gff::Document SmallDocument() {
 inline constexpr std::size_t kSmallStructs = 56, kSmallFields = 92, kSmallLabels = 176,
                              kSmallFieldData = 272, kSmallFieldIndices = 302,
                              kSmallListIndices = 326, kSmallSize = 338;
+
+// Runs `action`, which must refuse its input with a GffError whose text says
+// `complaint`; `accepted` is the failure when it does not refuse.
+template <class Action>
+void ExpectRefused(Action action, std::string_view complaint, const char* accepted) {
+    try {
+        action();
+        FAIL() << accepted;
+    } catch (const qd::gff::GffError& e) {
+        EXPECT_NE(std::string_view(e.what()).find(complaint), std::string_view::npos)
+            << "complaint: " << e.what();
+    }
+}
+
+// gtest names the cases of a table by their `name`.
+struct CaseName {
+    template <class Case> std::string operator()(const testing::TestParamInfo<Case>& info) const {
+        return std::string(info.param.name);
+    }
+};
 
 } // namespace gfftest

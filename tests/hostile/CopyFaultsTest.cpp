@@ -21,15 +21,8 @@ using namespace qdtest;
 
 namespace {
 
-struct Result {
-    int errorCode = -1;
-    Raised raised;
-    std::vector<BoxSeen> boxes;
+struct Result : Executed {
     Changes changes;
-    std::string Describe() const {
-        return "ErrorCode " + std::to_string(errorCode) +
-               (raised.any ? ", raised " + raised.Describe() : ", nothing raised");
-    }
 };
 
 class HostileCopyFaults : public ::testing::Test {

@@ -19,10 +19,7 @@ using namespace qdtest;
 
 namespace {
 
-struct Result {
-    int errorCode = -1;
-    Raised raised;
-    std::vector<BoxSeen> boxes;
+struct Result : Executed {
     long long ms = 0;
 };
 
@@ -50,9 +47,7 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
     }
 
     static void NoteResult(const Result& r) {
-        Note("outcome",
-             "ErrorCode " + std::to_string(r.errorCode) +
-                 (r.raised.any ? ", raised " + r.raised.Describe() : ", nothing raised"));
+        Note("outcome", r.Describe());
         Note("ms", std::to_string(r.ms));
     }
 
@@ -68,15 +63,10 @@ class HostileCopyPath : public ::testing::TestWithParam<PathCase> {
 
 TEST_P(HostileCopyPath, AsTheDestination) {
     const PathCase& c = GetParam();
-    CaseTree tree("", "");
-    const Places& p = tree.places();
-    if (c.prepare)
-        c.prepare(p);
-    WriteBytes(p.source, origin);
-    const std::string typed = c.typed(p);
-    const std::string lands = c.lands ? c.lands(p) : std::string();
-    NoteCase(c);
-    Note("typed", Shorten(typed));
+    const PreparedCase ready(c, "", "", &origin);
+    const Places& p = ready.p;
+    const std::string& typed = ready.typed;
+    const std::string& lands = ready.lands;
     Note("expect", typed.size() > kMaxFileName && c.expect != Expect::SameFile
                        ? "refused (longer than the file layer holds)"
                    : c.expect == Expect::SameFile ? "the origin itself (32)"
@@ -155,14 +145,10 @@ TEST_P(HostileCopyPath, AsTheDestination) {
 
 TEST_P(HostileCopyPath, AsTheOrigin) {
     const PathCase& c = GetParam();
-    CaseTree tree("", "");
-    const Places& p = tree.places();
-    if (c.prepare)
-        c.prepare(p);
-    const std::string typed = c.typed(p);
-    const std::string lands = c.lands ? c.lands(p) : std::string();
-    NoteCase(c);
-    Note("typed", Shorten(typed));
+    const PreparedCase ready(c, "", "");
+    const Places& p = ready.p;
+    const std::string& typed = ready.typed;
+    const std::string& lands = ready.lands;
 
     // The origin's bytes go where the typed path names a file, if anywhere.
     bool namesAFile = false;

@@ -77,12 +77,13 @@ void Walk(const std::wstring& folder, bool wholeTree, Snapshot& into) {
     FindClose(find);
 }
 
-std::string Utf8(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+// UTF-16 to the code page's bytes.
+std::string Encoded(const std::wstring& text, UINT codePage) {
+    const int length = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
                                            nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
     if (length > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), out.data(),
                             length, nullptr, nullptr);
     return out;
 }
@@ -221,13 +222,7 @@ std::wstring Wide(const std::string& text) {
 }
 
 std::string Narrow(const std::wstring& text) {
-    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(std::max(length, 0)), '\0');
-    if (length > 0)
-        WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(),
-                            length, nullptr, nullptr);
-    return out;
+    return Encoded(text, CP_ACP);
 }
 
 std::wstring LongForm(const std::string& fullPath) {
@@ -562,6 +557,19 @@ CaseTree::~CaseTree() {
     RemoveTree(places_.tree);
 }
 
+PreparedCase::PreparedCase(const PathCase& c, std::string source, std::string sourceAsUsed,
+                           const std::vector<char>* sourceBytes)
+    : tree(std::move(source), std::move(sourceAsUsed)), p(tree.places()) {
+    if (c.prepare)
+        c.prepare(p);
+    if (sourceBytes)
+        WriteLong(p.source, *sourceBytes);
+    typed = c.typed(p);
+    lands = c.lands ? c.lands(p) : std::string();
+    NoteCase(c);
+    Note("typed", Shorten(typed));
+}
+
 // --------------------------------------------------- the system's own answer
 
 DWORD SystemCreateCode(const std::string& path, const std::string& holdSource) {
@@ -591,6 +599,13 @@ bool OpensAWritableDeviceOtherThanNull(const std::string& path) {
     return type == FILE_TYPE_CHAR && _stricmp(ExpandFileName(path).c_str(), "\\\\.\\NUL") != 0;
 }
 
+// ------------------------------------------------------- the copy component
+
+std::string Executed::Describe() const {
+    return "ErrorCode " + std::to_string(errorCode) +
+           (raised.any ? ", raised " + raised.Describe() : ", nothing raised");
+}
+
 // ---------------------------------------------------------------- reporting
 
 void Note(const std::string& key, const std::string& value) {
@@ -599,7 +614,7 @@ void Note(const std::string& key, const std::string& value) {
     for (char& c : plain)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr(" ,.:_-()", c)))
             c = '_';
-    ::testing::Test::RecordProperty(plain, Utf8(Wide(Relabel(value))));
+    ::testing::Test::RecordProperty(plain, Encoded(Wide(Relabel(value)), CP_UTF8));
 }
 
 std::string Account(const std::string& path, const std::vector<char>& source) {

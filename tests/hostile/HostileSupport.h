@@ -11,6 +11,7 @@
 
 #include "support/BoxAnswer.h"
 #include "support/HeldByAnotherProcess.h"
+#include "support/Raised.h"
 #include "support/Staged.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,19 @@ class CaseTree {
     std::string previousCwd_;
 };
 
+// A case laid out in a tree of its own: the folders it needs made, the source
+// written (when `sourceBytes` is given; before the text is made, as a short
+// name needs the file), the text that goes in and where a copy must land
+// worked out, and the case and its text noted for the report.
+struct PreparedCase {
+    PreparedCase(const PathCase& c, std::string source, std::string sourceAsUsed,
+                 const std::vector<char>* sourceBytes = nullptr);
+    CaseTree tree;
+    const Places& p;
+    std::string typed;
+    std::string lands; // empty: the typed text itself names the place
+};
+
 // --------------------------------------------------- the system's own answer
 
 // Makes the install action's create call (read and write, shared with
@@ -155,6 +169,18 @@ DWORD SystemCreateCode(const std::string& path, const std::string& holdSource);
 // device: such a device (a serial port, say) is real hardware the tests will
 // not write to.
 bool OpensAWritableDeviceOtherThanNull(const std::string& path);
+
+// ------------------------------------------------------- the copy component
+
+// What one Execute of the copy component did.
+struct Executed {
+    int errorCode = -1;
+    Raised raised;
+    std::vector<BoxSeen> boxes;
+    // "ErrorCode <n>, raised <class>: <text>" or "ErrorCode <n>, nothing
+    // raised", as the report puts it.
+    std::string Describe() const;
+};
 
 // ---------------------------------------------------------------- reporting
 

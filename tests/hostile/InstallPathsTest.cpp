@@ -53,14 +53,10 @@ void ExpectOneCopy(const Changes& changes, const std::string& typed, const std::
 
 TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
     const PathCase& c = GetParam();
-    CaseTree tree(InstallSource(), InstallSourceAsBuilt());
-    const Places& p = tree.places();
-    if (c.prepare)
-        c.prepare(p);
-    const std::string typed = c.typed(p);
-    const std::string lands = c.lands ? c.lands(p) : std::string();
-    NoteCase(c);
-    Note("typed", Shorten(typed));
+    const PreparedCase ready(c, InstallSource(), InstallSourceAsBuilt());
+    const Places& p = ready.p;
+    const std::string& typed = ready.typed;
+    const std::string& lands = ready.lands;
     Note("expect", ExpectName(c.expect));
     if (c.expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
         QD_HOSTILE_SKIP(typed + " opens a real device here (a serial or printer port) that the "

@@ -115,6 +115,42 @@ TEST_F(ControlsTest, ALabelSizesItselfToItsText) {
 
 // ----------------------------------------------------------- TProgressBar
 
+// The bar as a person sees it: the runs of the bar colour along its middle
+// row, and the column just past the last filled pixel (0 when none is).
+struct BarPixels {
+    int runs = 0;
+    int filledTo = 0;
+    int width = 0, height = 0;
+};
+
+BarPixels ReadBar(HWND bar) {
+    RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    RECT client{};
+    GetClientRect(bar, &client);
+    HDC dc = GetDC(bar);
+    const COLORREF fill = GetSysColor(COLOR_HIGHLIGHT);
+    BarPixels seen;
+    seen.width = client.right;
+    seen.height = client.bottom;
+    bool inRun = false;
+    for (int x = 0; x < client.right; ++x) {
+        const bool filled = GetPixel(dc, x, client.bottom / 2) == fill;
+        if (filled && !inRun)
+            ++seen.runs;
+        if (filled)
+            seen.filledTo = x + 1;
+        inRun = filled;
+    }
+    ReleaseDC(bar, dc);
+    return seen;
+}
+
+std::string ClassOf(HWND window) {
+    char name[64] = {};
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
 TEST_F(ControlsTest, AProgressBarKeepsItsPositionWithinItsRange) {
     TProgressBar* bar = Form2->ProgressBar1;
     const std::pair<int, int> cases[] = {{40, 40}, {100, 100}, {150, 100}, {0, 0}, {-5, 0}};
@@ -127,6 +163,11 @@ TEST_F(ControlsTest, AProgressBarKeepsItsPositionWithinItsRange) {
     }
     bar->SetPosition(60);
     Form2->HandleNeeded();
+    // The system's own progress bar, which screen readers and automation
+    // tools know by its class.
+    EXPECT_EQ(ClassOf(bar->Handle()), PROGRESS_CLASSA);
+    EXPECT_EQ(SendMessageA(bar->Handle(), PBM_GETRANGE, TRUE, 0), 0);
+    EXPECT_EQ(SendMessageA(bar->Handle(), PBM_GETRANGE, FALSE, 0), 100);
     EXPECT_EQ(SendMessageA(bar->Handle(), PBM_GETPOS, 0, 0), 60);
     for (const auto& [set, expected] : cases) {
         bar->SetPosition(set);
@@ -144,21 +185,64 @@ TEST_F(ControlsTest, AProgressBarIsDrawnInSegments) {
     TProgressBar* bar = Form2->ProgressBar1;
     bar->SetPosition(100);
     PumpFor(100);
-    RedrawWindow(bar->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-    RECT client{};
-    GetClientRect(bar->Handle(), &client);
-    HDC dc = GetDC(bar->Handle());
-    const COLORREF fill = GetSysColor(COLOR_HIGHLIGHT);
-    int segments = 0;
-    bool inSegment = false;
-    for (int x = 0; x < client.right; ++x) {
-        const bool filled = GetPixel(dc, x, client.bottom / 2) == fill;
-        if (filled && !inSegment)
-            ++segments;
-        inSegment = filled;
+    const BarPixels seen = ReadBar(bar->Handle());
+    EXPECT_GE(seen.runs, 5) << "a full bar of " << seen.width << " pixels";
+}
+
+// What a layout says of a bar reaches the system's control and shows: the
+// range, the position held within it (Max may come before Min), and Smooth.
+TEST_F(ControlsTest, AProgressBarShowsWhatItsLayoutSays) {
+    const struct {
+        const char* properties;
+        int min, max, position;
+        bool smooth;
+    } cases[] = {
+        {"", 0, 100, 0, false},
+        {"Position = 100", 0, 100, 100, false},
+        {"Position = 50", 0, 100, 50, false},
+        {"Smooth = True\n    Position = 100", 0, 100, 100, true},
+        {"Max = 40\n    Min = 20\n    Position = 70", 20, 40, 40, false},
+        {"Min = 10\n    Max = 60\n    Position = 35\n    Smooth = True", 10, 60, 35, true},
+    };
+    std::string layout = "object F: TForm\n  ClientWidth = 200\n  ClientHeight = 300\n";
+    int row = 0;
+    for (const auto& c : cases) {
+        layout += "  object Bar" + std::to_string(row) + ": TProgressBar\n    Left = 8\n    Top = " +
+                  std::to_string(8 + 32 * row) + "\n    Width = 169\n    Height = 25\n    " +
+                  c.properties + "\n  end\n";
+        ++row;
     }
-    ReleaseDC(bar->Handle(), dc);
-    EXPECT_GE(segments, 5) << "a full bar of " << client.right << " pixels";
+    layout += "end\n";
+    auto* form = new TForm(Application);
+    form->LoadFromText("bars", layout);
+    form->Show();
+    PumpFor(100);
+    row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.properties);
+        auto* bar = static_cast<TProgressBar*>(form->FindComponent("Bar" + std::to_string(row++)));
+        ASSERT_NE(bar, nullptr);
+        HWND h = bar->Handle();
+        EXPECT_EQ(SendMessageA(h, PBM_GETRANGE, TRUE, 0), c.min);
+        EXPECT_EQ(SendMessageA(h, PBM_GETRANGE, FALSE, 0), c.max);
+        EXPECT_EQ(SendMessageA(h, PBM_GETPOS, 0, 0), c.position);
+        EXPECT_EQ((GetWindowLongA(h, GWL_STYLE) & PBS_SMOOTH) != 0, c.smooth);
+
+        // Filled to where the position lies in the range: to the pixel when
+        // smooth, else to within a block (a block and its gap are narrower
+        // than the bar is high).
+        const BarPixels seen = ReadBar(h);
+        const int expected = MulDiv(c.position - c.min, seen.width, c.max - c.min);
+        const int block = seen.height;
+        EXPECT_NEAR(seen.filledTo, expected, c.smooth ? 1 : block);
+        if (c.position == c.min)
+            EXPECT_EQ(seen.runs, 0) << "nothing is filled at Min";
+        else if (c.smooth)
+            EXPECT_EQ(seen.runs, 1) << "one bar, no gaps";
+        else
+            EXPECT_GE(seen.runs, seen.filledTo / block) << "blocks with gaps between";
+    }
+    delete form;
 }
 
 // ---------------------------------------------------------------- TTimer

@@ -9,6 +9,7 @@
 #include "support/BoxAnswer.h"
 #include "support/FileFixture.h"
 #include "support/HeldByAnotherProcess.h"
+#include "support/MemoLines.h"
 #include "support/PlaceInParent.h"
 #include "support/Program.h"
 #include "support/ShownIcon.h"
@@ -194,14 +195,9 @@ TEST_F(InstallerTest, ComponentsCarryTheirStoredSettings) {
 }
 
 TEST_F(InstallerTest, ReadmeHasItsFortySixLines) {
-    std::vector<std::string> lines;
-    const std::string text = Form2->Memo1->Text();
-    for (std::size_t from = 0; from < text.size();) {
-        const std::size_t end = text.find("\r\n", from);
-        ASSERT_NE(end, std::string::npos) << "every line ends with a line break";
-        lines.push_back(text.substr(from, end - from));
-        from = end + 2;
-    }
+    const auto split = MemoLines(Form2->Memo1->Text());
+    ASSERT_TRUE(split) << "every line ends with a line break";
+    const std::vector<std::string>& lines = *split;
     ASSERT_EQ(lines.size(), 46u);
     const std::pair<int, std::string> quoted[] = {
         {1, "Hahah! I gotcha now! "},

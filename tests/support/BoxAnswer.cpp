@@ -34,41 +34,32 @@ std::vector<HWND> Children(HWND parent) {
     return children;
 }
 
-// The first visible top-level window of the thread of this class, or null.
-HWND FindVisible(DWORD threadId, const char* className) {
-    struct Search {
-        const char* className;
-        HWND found = nullptr;
-    } search{className};
+std::vector<HWND> ThreadWindows(DWORD threadId) {
+    std::vector<HWND> windows;
     EnumThreadWindows(
         threadId,
-        [](HWND window, LPARAM lp) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(lp);
-            if (!IsWindowVisible(window) || ClassOf(window) != s.className)
-                return TRUE;
-            s.found = window;
-            return FALSE;
+        [](HWND window, LPARAM into) -> BOOL {
+            reinterpret_cast<std::vector<HWND>*>(into)->push_back(window);
+            return TRUE;
         },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
+        reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+// The first visible top-level window of the thread of this class, or null.
+HWND FindVisible(DWORD threadId, const char* className) {
+    for (HWND window : ThreadWindows(threadId))
+        if (IsWindowVisible(window) && ClassOf(window) == className)
+            return window;
+    return nullptr;
 }
 
 // Whether a visible top-level window of the thread other than `box` takes input.
 bool OtherWindowEnabled(DWORD threadId, HWND box) {
-    struct Search {
-        HWND box;
-        bool enabled = false;
-    } search{box};
-    EnumThreadWindows(
-        threadId,
-        [](HWND window, LPARAM lp) -> BOOL {
-            auto& s = *reinterpret_cast<Search*>(lp);
-            if (window != s.box && IsWindowVisible(window) && IsWindowEnabled(window))
-                s.enabled = true;
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.enabled;
+    for (HWND window : ThreadWindows(threadId))
+        if (window != box && IsWindowVisible(window) && IsWindowEnabled(window))
+            return true;
+    return false;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Unit2.h"
 #include "runtime/Exception.h"
 #include "support/BoxAnswer.h"
+#include "support/MemoLines.h"
 #include "support/PlaceInParent.h"
 #include "support/Program.h"
 #include "support/ShownIcon.h"
@@ -106,14 +107,9 @@ TEST_F(MainWindow, IsLaidOutAsStored) {
     EXPECT_EQ(Form1->Image1->PictureHeight(), 768);
 
     // The readme: seven lines, every non-empty one ending in one blank.
-    const std::string text = Form1->Memo1->Text();
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const std::size_t end = text.find("\r\n", at);
-        ASSERT_NE(end, std::string::npos) << "every line ends in a line break";
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
+    const auto split = qdtest::MemoLines(Form1->Memo1->Text());
+    ASSERT_TRUE(split) << "every line ends in a line break";
+    const std::vector<std::string>& lines = *split;
     ASSERT_EQ(lines.size(), 7u);
     EXPECT_EQ(lines[0], "Ok, here's the installer. ");
     EXPECT_EQ(lines[5], "");

@@ -70,7 +70,10 @@ using Value = std::variant<std::uint64_t, std::int64_t, double, std::string, Loc
 struct Field {
     std::string label;
     FieldType type = FieldType::Byte;
-    Value value = std::uint64_t{0};
+    // Default-constructed: the first alternative, unsigned 0. (An initializer
+    // of one alternative would make clang check the conversion while Struct
+    // is still incomplete, and fail.)
+    Value value;
 
     // Typed access; a GffError names the field when its value is of another kind.
     std::uint64_t AsUnsigned() const;
