@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what building and testing need (Debian 12, as root) and builds the
-# program, its tests and the release archive into build/. Quick when everything is there already:
-# apt-get runs only for packages that are missing.
-# Usage: bash scripts/setup.sh
+# program, its tests and the release archive with one compiler: GCC into
+# build/ (the default), or clang into build-clang/ with QD_COMPILER=clang.
+# Quick when everything is there already: apt-get runs only for packages that
+# are missing.
+# Usage: [QD_COMPILER=clang] bash scripts/setup.sh
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 packages=(
     cmake make
     g++-mingw-w64-x86-64 # the -posix cross compilers
+    clang lld            # the second compiler, with GCC's C++ library
     wine wine64 fonts-wine
     xvfb xdotool imagemagick
     googletest python3
@@ -31,9 +34,14 @@ if [ ${#missing[@]} -gt 0 ]; then
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-cmake -S "$here" -B "$here/build" \
-    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \
+case ${QD_COMPILER:-gcc} in
+    gcc) build=$here/build toolchain=mingw-w64-x86_64.cmake ;;
+    clang) build=$here/build-clang toolchain=clang-mingw-w64-x86_64.cmake ;;
+    *) echo "setup: QD_COMPILER is gcc or clang, not $QD_COMPILER" >&2; exit 1 ;;
+esac
+cmake -S "$here" -B "$build" \
+    -DCMAKE_TOOLCHAIN_FILE="$here/cmake/$toolchain" \
     -DCMAKE_BUILD_TYPE=Release
-cmake --build "$here/build" -j2
-# The release archive (build/release/), which end-to-end tests unpack.
-cmake --build "$here/build" --target package
+cmake --build "$build" -j2
+# The release archive (release/ of the build), which end-to-end tests unpack.
+cmake --build "$build" --target package

@@ -10,7 +10,9 @@
 # The disk-full tests get a small file system of the run's own, mounted here
 # and mapped in the prefix as drive Q: (unmounted at the end).
 #
-# Usage: bash scripts/test.sh [extra ctest arguments, e.g. -R e2e]
+# Usage: [QD_COMPILER=clang] bash scripts/test.sh [extra ctest arguments, e.g. -R e2e]
+# The suites run on GCC's build (build/), or on clang's (build-clang/) with
+# QD_COMPILER=clang; setup.sh makes the one chosen.
 # GTEST_OUTPUT and QD_REQUIRE_FULL_DRIVE, when set, reach the test programs.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -84,7 +86,11 @@ if ! "${as_user[@]}" test -r "$here/tests/e2e/harness.py"; then
     tar -C "$here" --exclude=./.git --exclude=./build --exclude='./build-*' -cf - . |
         tar -C "$src" -xf -
 fi
-build=$src/build
+case ${QD_COMPILER:-gcc} in
+    gcc) build=$src/build ;;
+    clang) build=$src/build-clang ;;
+    *) echo "test: QD_COMPILER is gcc or clang, not $QD_COMPILER" >&2; exit 1 ;;
+esac
 
 bash "$src/scripts/setup.sh"
 echo "test: set-up and build took $((SECONDS - began)) s"
