@@ -58,8 +58,8 @@ bool Execute(const std::string& source, const std::string& target) {
 }
 
 bool Loop(const char* source, const char* target, DWORD block) {
-    HANDLE from = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE from =
+        CreateFileA(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     HANDLE to = CreateFileA(target, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     bool ok = from != INVALID_HANDLE_VALUE && to != INVALID_HANDLE_VALUE;
     std::string buffer(block, '\0');

@@ -46,7 +46,9 @@ namespace {
 constexpr DWORD kWindowTimeoutMs = 30000;
 
 // Milliseconds.
-double Now() { return ClockSeconds() * 1000.0; }
+double Now() {
+    return ClockSeconds() * 1000.0;
+}
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "qd_bench_launch: %s (error %lu)\n", what, GetLastError());

@@ -6,7 +6,7 @@
 #include <string>
 
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message);
     const std::string& Message() const noexcept { return message_; }
     // Where in the code the failure was raised (the code address of the
@@ -16,14 +16,14 @@ public:
     // The kind of failure, as the start-up failure box names it.
     virtual const char* ClassName() const noexcept { return "Exception"; }
 
-private:
+  private:
     std::string message_;
     const void* address_ = nullptr;
 };
 
 #define QD_EXCEPTION_KIND(Kind, Base)                                                              \
     class Kind : public Base {                                                                     \
-    public:                                                                                        \
+      public:                                                                                      \
         using Base::Base;                                                                          \
         const char* ClassName() const noexcept override { return #Kind; }                          \
     }
@@ -36,7 +36,7 @@ QD_EXCEPTION_KIND(ELayoutError, Exception);
 QD_EXCEPTION_KIND(EOSError, Exception);
 // Allocation failure: always the text "Out of memory".
 class EOutOfMemory : public Exception {
-public:
+  public:
     EOutOfMemory() : Exception("Out of memory") {}
     const char* ClassName() const noexcept override { return "EOutOfMemory"; }
 };

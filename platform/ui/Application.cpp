@@ -21,8 +21,9 @@ constexpr UINT kActivateLast = WM_APP + 1;
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
         LoadImageA(GetModuleHandleA(nullptr), kMainIconName, IMAGE_ICON, cx, cy, 0));
-    return icon ? icon : static_cast<HICON>(LoadImageA(nullptr, IDI_APPLICATION, IMAGE_ICON, 0, 0,
-                                                        LR_DEFAULTSIZE | LR_SHARED));
+    return icon ? icon
+                : static_cast<HICON>(LoadImageA(nullptr, IDI_APPLICATION, IMAGE_ICON, 0, 0,
+                                                LR_DEFAULTSIZE | LR_SHARED));
 }
 
 // The program's icon, loaded once for the process: the class icon of the
@@ -63,9 +64,13 @@ TApplication::TApplication() : TComponent(nullptr) {
         RaiseLastOSError("CreateWindowEx for the application window");
 }
 
-HICON TApplication::BigIcon() const noexcept { return MainIcons().big; }
+HICON TApplication::BigIcon() const noexcept {
+    return MainIcons().big;
+}
 
-HICON TApplication::SmallIcon() const noexcept { return MainIcons().small; }
+HICON TApplication::SmallIcon() const noexcept {
+    return MainIcons().small;
+}
 
 TApplication::~TApplication() {
     DestroyComponents();
@@ -127,8 +132,8 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
         if (TForm* form = control ? control->AsForm() : nullptr) {
             bool consumed = false;
             Guarded([&] {
-                consumed = form->PreProcessKey(msg.hwnd, msg.message,
-                                               static_cast<unsigned>(msg.wParam));
+                consumed =
+                    form->PreProcessKey(msg.hwnd, msg.message, static_cast<unsigned>(msg.wParam));
             });
             if (consumed)
                 return true;
@@ -164,7 +169,7 @@ void TApplication::FormVisibilityChanged() {
         // A window hidden while iconic keeps that state: it shows restored
         // unless the program is minimised.
         if (!IsWindowVisible(handle_))
-            ShowWindow(handle_, minimized_                ? SW_SHOWMINNOACTIVE
+            ShowWindow(handle_, minimized_          ? SW_SHOWMINNOACTIVE
                                 : IsIconic(handle_) ? SW_SHOWNOACTIVATE
                                                     : SW_SHOWNA);
     } else {
@@ -174,7 +179,9 @@ void TApplication::FormVisibilityChanged() {
     }
 }
 
-void TApplication::FormActivated(TForm* form) { lastActive_ = form; }
+void TApplication::FormActivated(TForm* form) {
+    lastActive_ = form;
+}
 
 void TApplication::CloseForm(TForm* form) {
     if (form == mainForm_) {
@@ -360,7 +367,7 @@ void ShowStartupFailure(const std::exception& e) {
     char offset[32];
     std::snprintf(offset, sizeof offset, "%08llX",
                   static_cast<unsigned long long>(at >= base ? at - base : at));
-    const std::string text =
-        Format("Exception %s in module %s at %s.\n%s", {kind, module, offset, ErrorBoxText(message)});
+    const std::string text = Format("Exception %s in module %s at %s.\n%s",
+                                    {kind, module, offset, ErrorBoxText(message)});
     MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

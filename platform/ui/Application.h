@@ -18,7 +18,7 @@ class TForm;
 constexpr const char* kMainIconName = "MAINICON";
 
 class TApplication : public TComponent, public TMessageHandler {
-public:
+  public:
     QD_CLASS_NAME(TApplication)
     TApplication();
     ~TApplication() override;
@@ -69,7 +69,7 @@ public:
     // The box that holds the program while one is open, or null.
     HWND__* OpenModalWindow() const;
 
-private:
+  private:
     void AddForm(TForm* form);
     void HideForMinimize();
     void WindowStateChanged();
@@ -79,7 +79,7 @@ private:
     HWND__* handle_ = nullptr;
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;
-    std::vector<TForm*> forms_;          // in creation order
+    std::vector<TForm*> forms_; // in creation order
     std::vector<TForm*> hiddenByMinimize_;
     bool minimized_ = false;
     bool terminated_ = false;

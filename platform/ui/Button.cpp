@@ -36,11 +36,10 @@ const PropertyTable& TButton::ClassProperties() {
         &TWinControl::ClassProperties(),
         {Published<TButton>("Caption",
                             [](TButton& b, const LayoutValue& v) { b.SetText(v.AsString()); }),
-         Published<TButton>("OnClick",
-                            [](TButton& b, const LayoutValue& v, LayoutContext& ctx) {
-                                b.OnClick = ctx.root->FindMethod(v.AsIdentifier());
-                                if (!b.OnClick)
-                                    throw ELayoutError("no handler \"" + v.text + "\"");
-                            })});
+         Published<TButton>("OnClick", [](TButton& b, const LayoutValue& v, LayoutContext& ctx) {
+             b.OnClick = ctx.root->FindMethod(v.AsIdentifier());
+             if (!b.OnClick)
+                 throw ELayoutError("no handler \"" + v.text + "\"");
+         })});
     return table;
 }

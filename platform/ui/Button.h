@@ -5,7 +5,7 @@
 #include "ui/Control.h"
 
 class TButton : public TWinControl {
-public:
+  public:
     QD_CLASS_NAME(TButton)
     explicit TButton(TComponent* AOwner);
 
@@ -18,6 +18,6 @@ public:
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
 
-protected:
+  protected:
     CreateParams GetCreateParams() override;
 };

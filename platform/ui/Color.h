@@ -9,7 +9,9 @@ enum class TColor : long long {};
 TColor ColorFromLayout(const LayoutValue& v);
 
 // The system's colour with that index (COLOR_BTNFACE, ...).
-inline constexpr TColor SystemColor(int index) { return TColor(0x80000000LL | index); }
+inline constexpr TColor SystemColor(int index) {
+    return TColor(0x80000000LL | index);
+}
 inline constexpr bool IsSystemColor(TColor c) {
     return (static_cast<long long>(c) & 0x80000000LL) != 0;
 }

@@ -102,18 +102,21 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 
 const PropertyTable& TComponent::ClassProperties() {
     static const PropertyTable table(
-        nullptr, {Published<TComponent>("Name",
-                                        [](TComponent& c, const LayoutValue& v) {
-                                            c.SetName(v.AsString());
-                                        }),
-                  Published<TComponent>("Tag", [](TComponent& c, const LayoutValue& v) {
-                      c.Tag = v.AsInt();
-                  })});
+        nullptr, {Published<TComponent>(
+                      "Name", [](TComponent& c, const LayoutValue& v) { c.SetName(v.AsString()); }),
+                  Published<TComponent>(
+                      "Tag", [](TComponent& c, const LayoutValue& v) { c.Tag = v.AsInt(); })});
     return table;
 }
 
-const PropertyTable& TComponent::Properties() const { return ClassProperties(); }
+const PropertyTable& TComponent::Properties() const {
+    return ClassProperties();
+}
 
-bool TComponent::SetField(std::string_view, TComponent*) { return false; }
+bool TComponent::SetField(std::string_view, TComponent*) {
+    return false;
+}
 
-TNotifyEvent TComponent::FindMethod(std::string_view) { return {}; }
+TNotifyEvent TComponent::FindMethod(std::string_view) {
+    return {};
+}

@@ -51,36 +51,39 @@ struct PropertyInfo {
 
 // A class's published properties; lookups fall back to the base class table.
 class PropertyTable {
-public:
+  public:
     PropertyTable(const PropertyTable* base, std::vector<PropertyInfo> props)
         : base_(base), props_(std::move(props)) {}
     const PropertyInfo* Find(std::string_view name) const;
 
-private:
+  private:
     const PropertyTable* base_;
     std::vector<PropertyInfo> props_;
 };
 
 // A published property of class C, set through a typed lambda.
 template <class C, class F> PropertyInfo Published(std::string name, F f) {
-    return PropertyInfo{std::move(name),
-                        [f](TComponent& c, const LayoutValue& v, LayoutContext& ctx) {
-                            if constexpr (std::is_invocable_v<F, C&, const LayoutValue&,
-                                                              LayoutContext&>)
-                                f(static_cast<C&>(c), v, ctx);
-                            else
-                                f(static_cast<C&>(c), v);
-                        }};
+    return PropertyInfo{
+        std::move(name), [f](TComponent& c, const LayoutValue& v, LayoutContext& ctx) {
+            if constexpr (std::is_invocable_v<F, C&, const LayoutValue&, LayoutContext&>)
+                f(static_cast<C&>(c), v, ctx);
+            else
+                f(static_cast<C&>(c), v);
+        }};
 }
 
 // Declares a component class's name for layouts: StaticClassName() for the
 // registry and the ClassName() override.
 #define QD_CLASS_NAME(Name)                                                                        \
-    static const char* StaticClassName() noexcept { return #Name; }                                \
-    const char* ClassName() const noexcept override { return #Name; }
+    static const char* StaticClassName() noexcept {                                                \
+        return #Name;                                                                              \
+    }                                                                                              \
+    const char* ClassName() const noexcept override {                                              \
+        return #Name;                                                                              \
+    }
 
 class TComponent {
-public:
+  public:
     explicit TComponent(TComponent* AOwner);
     virtual ~TComponent();
     TComponent(const TComponent&) = delete;
@@ -118,7 +121,7 @@ public:
     // Destroys every owned component, last created first.
     void DestroyComponents();
 
-private:
+  private:
     void Insert(TComponent* c) { components_.push_back(c); }
     void Remove(TComponent* c);
 

@@ -26,7 +26,9 @@ TColor ColorFromLayout(const LayoutValue& v) {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
-TControl::~TControl() { SetParent(nullptr); }
+TControl::~TControl() {
+    SetParent(nullptr);
+}
 
 void TControl::SetBounds(int left, int top, int width, int height) {
     Invalidate();
@@ -106,9 +108,8 @@ const PropertyTable& TControl::ClassProperties() {
                              [](TControl& c, const LayoutValue& v) {
                                  c.SetBounds(c.left_, c.top_, c.width_, v.AsInt());
                              }),
-         Published<TControl>("Visible", [](TControl& c, const LayoutValue& v) {
-             c.SetVisible(v.AsBoolean());
-         })});
+         Published<TControl>(
+             "Visible", [](TControl& c, const LayoutValue& v) { c.SetVisible(v.AsBoolean()); })});
     return table;
 }
 
@@ -152,13 +153,17 @@ void TWinControl::WindowPosition(int& x, int& y) const {
     y = top_ - dy;
 }
 
-FontHandle TWinControl::ChildFont() const { return parent_ ? parent_->ChildFont() : nullptr; }
+FontHandle TWinControl::ChildFont() const {
+    return parent_ ? parent_->ChildFont() : nullptr;
+}
 
 TColor TWinControl::ChildFontColor() const {
     return parent_ ? parent_->ChildFontColor() : SystemColor(COLOR_WINDOWTEXT);
 }
 
-void TWinControl::ScrollOffset(int& x, int& y) const { x = y = 0; }
+void TWinControl::ScrollOffset(int& x, int& y) const {
+    x = y = 0;
+}
 
 void TWinControl::CreateHandle() {
     if (handle_)
@@ -198,7 +203,9 @@ void TWinControl::DestroyHandle() {
     DestroyWindow(h);
 }
 
-FontHandle TWinControl::Font() const { return parent_ ? parent_->ChildFont() : nullptr; }
+FontHandle TWinControl::Font() const {
+    return parent_ ? parent_->ChildFont() : nullptr;
+}
 
 void TWinControl::SetBounds(int left, int top, int width, int height) {
     TControl::SetBounds(left, top, width, height);
@@ -229,7 +236,9 @@ bool TWinControl::CanFocus() const {
     return IsWindowEnabled(handle_) != FALSE;
 }
 
-bool TWinControl::Focused() const { return handle_ && GetFocus() == handle_; }
+bool TWinControl::Focused() const {
+    return handle_ && GetFocus() == handle_;
+}
 
 void TWinControl::SetFocus() {
     if (CanFocus())
@@ -251,10 +260,8 @@ void TWinControl::SetText(const std::string& text) {
 const PropertyTable& TWinControl::ClassProperties() {
     static const PropertyTable table(
         &TControl::ClassProperties(),
-        {Published<TWinControl>("TabOrder",
-                                [](TWinControl& c, const LayoutValue& v) {
-                                    c.SetTabOrder(v.AsInt());
-                                }),
+        {Published<TWinControl>(
+             "TabOrder", [](TWinControl& c, const LayoutValue& v) { c.SetTabOrder(v.AsInt()); }),
          Published<TWinControl>("TabStop", [](TWinControl& c, const LayoutValue& v) {
              c.SetTabStop(v.AsBoolean());
          })});

@@ -28,7 +28,7 @@ class TWinControl;
 class TForm;
 
 class TControl : public TComponent {
-public:
+  public:
     QD_CLASS_NAME(TControl)
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
@@ -57,7 +57,7 @@ public:
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
 
-protected:
+  protected:
     int left_ = 0, top_ = 0, width_ = 0, height_ = 0;
     bool visible_ = true;
     TWinControl* parent_ = nullptr;
@@ -65,7 +65,7 @@ protected:
 
 // Painted on the parent's surface, in creation order, clipped to its bounds.
 class TGraphicControl : public TControl {
-public:
+  public:
     QD_CLASS_NAME(TGraphicControl)
     using TControl::TControl;
     // x, y: where the control's top-left lies in the device context.
@@ -81,7 +81,7 @@ struct CreateParams {
 };
 
 class TWinControl : public TControl, public TMessageHandler {
-public:
+  public:
     QD_CLASS_NAME(TWinControl)
     explicit TWinControl(TComponent* AOwner);
     ~TWinControl() override;
@@ -91,8 +91,7 @@ public:
 
     // A control of a system class gets its messages from the system's own
     // procedure; a window class of ours (a form) handles them here.
-    long long HandleMessage(unsigned message, unsigned long long wParam,
-                            long long lParam) override;
+    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
     void WindowCreating(WindowHandle handle) noexcept override { handle_ = handle; }
     TWinControl* AsControl() noexcept override { return this; }
 
@@ -124,9 +123,16 @@ public:
     virtual void DoEnter() {}
     // Enter or Esc pressed on this control: true lets its window have the key,
     // false consumes it (a button clicks on Enter, an edit field does nothing).
-    virtual bool TakeKey(unsigned key) { (void)key; return false; }
+    virtual bool TakeKey(unsigned key) {
+        (void)key;
+        return false;
+    }
     // Colours for the system to draw the control with; false: its defaults.
-    virtual bool ControlColors(TColor& back, TColor& text) { (void)back; (void)text; return false; }
+    virtual bool ControlColors(TColor& back, TColor& text) {
+        (void)back;
+        (void)text;
+        return false;
+    }
     // A WM_COMMAND notification the parent received from this control.
     virtual void CommandNotify(unsigned code) { (void)code; }
     // The system window of a control maps back to its object.
@@ -142,7 +148,7 @@ public:
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
 
-protected:
+  protected:
     virtual CreateParams GetCreateParams();
     // Runs once the window exists: fonts, texts and settings that need it.
     virtual void HandleCreated();
@@ -153,7 +159,7 @@ protected:
     std::string text_;
     WindowHandle handle_ = nullptr;
 
-private:
+  private:
     friend class TControl;
     std::vector<TControl*> controls_;
     int tabOrder_ = -1;

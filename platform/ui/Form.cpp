@@ -38,15 +38,21 @@ TForm::~TForm() {
     DestroyHandle();
 }
 
-void TForm::LoadFromResource() { ReadLayoutResource(*this); }
+void TForm::LoadFromResource() {
+    ReadLayoutResource(*this);
+}
 
 void TForm::LoadFromText(std::string_view layoutName, std::string_view text) {
     ReadLayout(*this, layoutName, text);
 }
 
-void TForm::HandleNeeded() { CreateHandle(); }
+void TForm::HandleNeeded() {
+    CreateHandle();
+}
 
-void TForm::Loaded() { ApplyDensity(); }
+void TForm::Loaded() {
+    ApplyDensity();
+}
 
 // The stored coordinates are for a font 13 pixels high at 96 dpi. The font is
 // first scaled by the density; where it then measures another height, the
@@ -82,9 +88,9 @@ void TForm::CreateHandle() {
         return;
     // A form without an icon of its own shows the application's, the class
     // icon; so does a form whose layout names the application's icon.
-    RegisterWindowClassOnce(kFormClass, CS_DBLCLKS, nullptr,
-                            Application ? ClassIcons{Application->BigIcon(), Application->SmallIcon()}
-                                        : ClassIcons{});
+    RegisterWindowClassOnce(
+        kFormClass, CS_DBLCLKS, nullptr,
+        Application ? ClassIcons{Application->BigIcon(), Application->SmallIcon()} : ClassIcons{});
     DWORD style = WS_CLIPCHILDREN;
     DWORD exStyle = WS_EX_CONTROLPARENT;
     switch (borderStyle_) {
@@ -118,9 +124,9 @@ void TForm::CreateHandle() {
         height_ = r.bottom - r.top;
     }
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
-    handle_ = CreateWindowExA(exStyle, kFormClass, text_.c_str(), style, left_, top_, width_,
-                              height_, owner, nullptr, GetModuleHandleA(nullptr),
-                              CreationParam(this));
+    handle_ =
+        CreateWindowExA(exStyle, kFormClass, text_.c_str(), style, left_, top_, width_, height_,
+                        owner, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for " + Name());
     RECT client{};
@@ -194,9 +200,8 @@ void TForm::SelectNext(bool forward) {
     }
     if (stops.empty())
         return;
-    std::stable_sort(stops.begin(), stops.end(), [](TWinControl* a, TWinControl* b) {
-        return a->TabOrder() < b->TabOrder();
-    });
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
     TWinControl* current = TWinControl::FromHandle(GetFocus());
     auto it = std::find(stops.begin(), stops.end(), current);
     std::size_t index;
@@ -347,7 +352,8 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
 const PropertyTable& TForm::ClassProperties() {
     static const PropertyTable table(
         &TWinControl::ClassProperties(),
-        {Published<TForm>("Caption", [](TForm& f, const LayoutValue& v) { f.text_ = v.AsString(); }),
+        {Published<TForm>("Caption",
+                          [](TForm& f, const LayoutValue& v) { f.text_ = v.AsString(); }),
          Published<TForm>("ClientWidth",
                           [](TForm& f, const LayoutValue& v) {
                               f.clientWidth_ = v.AsInt();
@@ -395,8 +401,9 @@ const PropertyTable& TForm::ClassProperties() {
                                   throw ELayoutError("only DEFAULT_CHARSET is supported");
                               (void)f;
                           }),
-         Published<TForm>("Font.Color",
-                          [](TForm& f, const LayoutValue& v) { f.fontColor_ = ColorFromLayout(v); }),
+         Published<TForm>(
+             "Font.Color",
+             [](TForm& f, const LayoutValue& v) { f.fontColor_ = ColorFromLayout(v); }),
          Published<TForm>("Font.Style",
                           [](TForm& f, const LayoutValue& v) {
                               if (!v.AsSet().empty())
@@ -409,7 +416,8 @@ const PropertyTable& TForm::ClassProperties() {
                                   throw ELayoutError("expected a positive height");
                               f.textHeight_ = v.AsInt();
                           }),
-         Published<TForm>("Icon", [](TForm& f, const LayoutValue& v) { f.iconName_ = v.AsString(); }),
+         Published<TForm>("Icon",
+                          [](TForm& f, const LayoutValue& v) { f.iconName_ = v.AsString(); }),
          Published<TForm>("AutoScroll",
                           [](TForm& f, const LayoutValue& v) { f.autoScroll_ = v.AsBoolean(); })});
     return table;

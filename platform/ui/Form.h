@@ -19,7 +19,7 @@
 enum class TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog };
 
 class TForm : public TWinControl {
-public:
+  public:
     QD_CLASS_NAME(TForm)
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
@@ -35,9 +35,9 @@ public:
     // the main form.
     void HandleNeeded();
 
-    void Show();          // visible, in front, active
-    void Hide();          // invisible; everything in it stays alive
-    void Close();         // the close rules, as a close by the user
+    void Show();  // visible, in front, active
+    void Hide();  // invisible; everything in it stays alive
+    void Close(); // the close rules, as a close by the user
     void BringToFront();
 
     std::string Caption() const { return text_; }
@@ -77,10 +77,10 @@ public:
 
     void Loaded() override;
 
-protected:
+  protected:
     void CreateHandle() override;
 
-private:
+  private:
     void ApplyDensity();
     void UpdateScrollBars();
     void ScrollTo(int x, int y);

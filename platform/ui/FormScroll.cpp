@@ -89,15 +89,30 @@ bool TForm::ScrollMessage(unsigned message, unsigned long long wParam) {
         SCROLLINFO si{sizeof si, SIF_TRACKPOS, 0, 0, 0, 0, 0};
         GetScrollInfo(hwnd, vert ? SB_VERT : SB_HORZ, &si);
         switch (LOWORD(wp)) {
-        case SB_LINEUP: pos -= 8; break;
-        case SB_LINEDOWN: pos += 8; break;
-        case SB_PAGEUP: pos -= page; break;
-        case SB_PAGEDOWN: pos += page; break;
+        case SB_LINEUP:
+            pos -= 8;
+            break;
+        case SB_LINEDOWN:
+            pos += 8;
+            break;
+        case SB_PAGEUP:
+            pos -= page;
+            break;
+        case SB_PAGEDOWN:
+            pos += page;
+            break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-        case SB_TOP: pos = 0; break;
-        case SB_BOTTOM: pos = vert ? rangeY_ : rangeX_; break;
-        default: return true;
+        case SB_THUMBPOSITION:
+            pos = si.nTrackPos;
+            break;
+        case SB_TOP:
+            pos = 0;
+            break;
+        case SB_BOTTOM:
+            pos = vert ? rangeY_ : rangeX_;
+            break;
+        default:
+            return true;
         }
         if (vert)
             ScrollTo(scrollX_, pos);

@@ -2,9 +2,13 @@
 
 namespace owned_detail {
 
-void DeleteFont(HFONT font) noexcept { DeleteObject(font); }
+void DeleteFont(HFONT font) noexcept {
+    DeleteObject(font);
+}
 
-void DestroyIcon(HICON icon) noexcept { ::DestroyIcon(icon); }
+void DestroyIcon(HICON icon) noexcept {
+    ::DestroyIcon(icon);
+}
 
 } // namespace owned_detail
 

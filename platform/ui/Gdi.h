@@ -18,7 +18,7 @@ OwnedFont MessageFont();
 
 // The screen's device context, for measuring text.
 class ScreenDC {
-public:
+  public:
     ScreenDC() noexcept : dc_(GetDC(nullptr)) {}
     ~ScreenDC() {
         if (dc_)
@@ -32,13 +32,13 @@ public:
     HDC Get() const noexcept { return dc_; }
     explicit operator bool() const noexcept { return dc_ != nullptr; }
 
-private:
+  private:
     HDC dc_;
 };
 
 // The device context of one WM_PAINT: BeginPaint ... EndPaint.
 class PaintDC {
-public:
+  public:
     explicit PaintDC(HWND window) noexcept : window_(window), dc_(BeginPaint(window, &paint_)) {}
     ~PaintDC() {
         if (window_)
@@ -53,7 +53,7 @@ public:
 
     HDC Get() const noexcept { return dc_; }
 
-private:
+  private:
     HWND window_;
     PAINTSTRUCT paint_{};
     HDC dc_;
@@ -62,7 +62,7 @@ private:
 // An object selected into a device context; when the selection goes, the
 // object that was selected before is back in that same context.
 class Selection {
-public:
+  public:
     Selection(HDC dc, HGDIOBJ object) noexcept
         : dc_(dc), old_(dc && object ? SelectObject(dc, object) : nullptr) {
         if (!old_)
@@ -78,7 +78,7 @@ public:
     Selection(const Selection&) = delete;
     Selection& operator=(const Selection&) = delete;
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ old_;
 };

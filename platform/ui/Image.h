@@ -9,7 +9,7 @@
 #include <string>
 
 class TImage : public TGraphicControl {
-public:
+  public:
     QD_CLASS_NAME(TImage)
     explicit TImage(TComponent* AOwner);
 
@@ -22,7 +22,7 @@ public:
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
 
-private:
+  private:
     const void* info_ = nullptr; // the resource's BITMAPINFO, bits after it
     const void* bits_ = nullptr;
     int pictureWidth_ = 0, pictureHeight_ = 0;

@@ -25,7 +25,7 @@ struct Token {
 };
 
 class Reader {
-public:
+  public:
     Reader(std::string_view name, std::string_view text) : name_(name), text_(text) { Next(); }
 
     void ReadRoot(TComponent& root) {
@@ -38,7 +38,7 @@ public:
             c->Loaded();
     }
 
-private:
+  private:
     [[noreturn]] void Fail(int line, const std::string& what) const {
         throw ELayoutError("Layout " + std::string(name_) + ", line " + std::to_string(line) +
                            ": " + what);
@@ -55,8 +55,8 @@ private:
         TComponent* obj = existing;
         if (obj) {
             if (classTok.text != obj->ClassName())
-                Fail(classTok.line, "the layout is for class \"" + classTok.text +
-                                        "\", not \"" + obj->ClassName() + "\"");
+                Fail(classTok.line, "the layout is for class \"" + classTok.text + "\", not \"" +
+                                        obj->ClassName() + "\"");
         } else {
             auto it = Registry().find(classTok.text);
             if (it == Registry().end())
@@ -152,7 +152,9 @@ private:
         return s;
     }
 
-    bool IsIdent(std::string_view word) const { return tok_.kind == Tok::Ident && tok_.text == word; }
+    bool IsIdent(std::string_view word) const {
+        return tok_.kind == Tok::Ident && tok_.text == word;
+    }
     bool IsSymbol(std::string_view sym) const {
         return tok_.kind == Tok::Symbol && tok_.text == sym;
     }
@@ -185,9 +187,8 @@ private:
         const char c = text_[pos_];
         if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             std::size_t start = pos_;
-            while (pos_ < text_.size() &&
-                   (std::isalnum(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '_' ||
-                    text_[pos_] == '.'))
+            while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
+                                           text_[pos_] == '_' || text_[pos_] == '.'))
                 ++pos_;
             tok_.kind = Tok::Ident;
             tok_.text = std::string(text_.substr(start, pos_ - start));

@@ -43,7 +43,9 @@ void TMemo::HandleCreated() {
 }
 
 // Enter inserts a line break; Esc does nothing.
-bool TMemo::TakeKey(unsigned key) { return key == VK_RETURN && !readOnly_; }
+bool TMemo::TakeKey(unsigned key) {
+    return key == VK_RETURN && !readOnly_;
+}
 
 bool TMemo::ControlColors(TColor& back, TColor& text) {
     back = color_;
@@ -60,7 +62,8 @@ const PropertyTable& TMemo::ClassProperties() {
                           [](TMemo& m, const LayoutValue& v) { m.readOnly_ = v.AsBoolean(); }),
          Published<TMemo>("WordWrap",
                           [](TMemo& m, const LayoutValue& v) { m.wordWrap_ = v.AsBoolean(); }),
-         Published<TMemo>("Color", [](TMemo& m, const LayoutValue& v) { m.color_ = ColorFromLayout(v); }),
+         Published<TMemo>("Color",
+                          [](TMemo& m, const LayoutValue& v) { m.color_ = ColorFromLayout(v); }),
          Published<TMemo>("ScrollBars", [](TMemo& m, const LayoutValue& v) {
              const std::string& s = v.AsIdentifier();
              if (s == "ssNone")

@@ -9,7 +9,7 @@
 enum class TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
 class TMemo : public TWinControl {
-public:
+  public:
     QD_CLASS_NAME(TMemo)
     explicit TMemo(TComponent* AOwner);
 
@@ -23,11 +23,11 @@ public:
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
 
-protected:
+  protected:
     CreateParams GetCreateParams() override;
     void HandleCreated() override;
 
-private:
+  private:
     bool readOnly_ = false;
     bool wordWrap_ = true;
     TScrollStyle scrollBars_ = TScrollStyle::ssNone;

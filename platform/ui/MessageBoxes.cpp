@@ -21,7 +21,7 @@ namespace {
 // disables its owner and enables it again before it goes, which is the order
 // in which the system hands the activation back to the owner.
 class ModalScope {
-public:
+  public:
     explicit ModalScope(HWND keep = nullptr)
         : active_(GetActiveWindow()), focus_(GetFocus()), keep_(keep) {
         EnumThreadWindows(GetCurrentThreadId(), &ModalScope::Collect,
@@ -47,7 +47,7 @@ public:
     ModalScope(const ModalScope&) = delete;
     ModalScope& operator=(const ModalScope&) = delete;
 
-private:
+  private:
     static BOOL CALLBACK Collect(HWND w, LPARAM self) {
         Guarded([&] {
             auto* scope = reinterpret_cast<ModalScope*>(self);
@@ -106,7 +106,7 @@ const BoxSpec& Describe(int kind) {
 constexpr int kFirstButtonId = 100;
 
 class Box : public TMessageHandler {
-public:
+  public:
     Box(const BoxSpec& design, const std::string& text) : spec_(design), text_(text) {}
     // A box whose making failed half-way takes its window with it.
     ~Box() override {
@@ -123,8 +123,8 @@ public:
         SetForegroundWindow(hwnd_);
         SetFocus(buttons_[spec_.defaultButton]);
         while (!answered_) {
-            const bool more = Application ? Application->ProcessMessage(&Box::Filter, this)
-                                          : PlainMessage();
+            const bool more =
+                Application ? Application->ProcessMessage(&Box::Filter, this) : PlainMessage();
             if (!more) {
                 // The program is ending: the box goes, unanswered.
                 answer_ = TModalResult::Cancel;
@@ -137,7 +137,7 @@ public:
         return answer_;
     }
 
-private:
+  private:
     bool PlainMessage() {
         MSG msg;
         if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
@@ -177,8 +177,7 @@ private:
         const int textLeft = margin + (iconSize ? iconSize + margin : 0);
         const int textW = std::max<int>(textRect.right, 1);
         // A text taller than the screen is cut, so that the buttons stay on it.
-        const int textH =
-            std::clamp<int>(textRect.bottom, unit, std::max(unit, screenH * 3 / 4));
+        const int textH = std::clamp<int>(textRect.bottom, unit, std::max(unit, screenH * 3 / 4));
         const int n = static_cast<int>(spec_.buttons.size());
         const int buttonsW = n * buttonW + (n - 1) * gap;
         const int clientW = std::max(textLeft + textW + margin, buttonsW + 2 * margin);
@@ -196,9 +195,9 @@ private:
         HWND owner = Application ? static_cast<HWND>(Application->Handle()) : GetActiveWindow();
         const std::string caption =
             spec_.titleCaption ? (Application ? Application->Title() : std::string()) : "Warning";
-        hwnd_ = CreateWindowExA(exStyle, kBoxWindowClass, caption.c_str(), style,
-                                (screenW - w) / 2, (screenH - h) / 2, w, h, owner, nullptr,
-                                GetModuleHandleA(nullptr), CreationParam(this));
+        hwnd_ = CreateWindowExA(exStyle, kBoxWindowClass, caption.c_str(), style, (screenW - w) / 2,
+                                (screenH - h) / 2, w, h, owner, nullptr, GetModuleHandleA(nullptr),
+                                CreationParam(this));
         if (!hwnd_)
             RaiseLastOSError("CreateWindowEx for a message box");
 
@@ -212,9 +211,8 @@ private:
         // The text as given: no prefix characters, so an "&" shows as typed.
         HWND text = CreateWindowExA(0, "STATIC", text_.c_str(),
                                     WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
-                                    textLeft,
-                                    margin + (contentH - textH) / 2, textW, textH, hwnd_, nullptr,
-                                    GetModuleHandleA(nullptr), nullptr);
+                                    textLeft, margin + (contentH - textH) / 2, textW, textH, hwnd_,
+                                    nullptr, GetModuleHandleA(nullptr), nullptr);
         SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         int x = (clientW - buttonsW) / 2;
         for (int i = 0; i < n; ++i) {
@@ -267,7 +265,8 @@ private:
         if (msg->message == WM_KEYDOWN) {
             switch (key) {
             case VK_RETURN: {
-                const int index = focused >= 0 ? focused : static_cast<int>(box->spec_.defaultButton);
+                const int index =
+                    focused >= 0 ? focused : static_cast<int>(box->spec_.defaultButton);
                 box->Answer(box->spec_.buttons[static_cast<std::size_t>(index)].answer);
                 return true;
             }
@@ -279,8 +278,8 @@ private:
             case VK_RIGHT:
             case VK_UP:
             case VK_DOWN: {
-                const bool back = key == VK_LEFT || key == VK_UP ||
-                                  (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
+                const bool back =
+                    key == VK_LEFT || key == VK_UP || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
                 const int from = focused >= 0 ? focused : 0;
                 box->FocusButton((from + (back ? n - 1 : 1)) % n);
                 return true;
@@ -293,7 +292,8 @@ private:
             for (int i = 0; i < n; ++i) {
                 const char* amp = std::strchr(box->spec_.buttons[i].caption, '&');
                 if (amp && amp[1] &&
-                    static_cast<unsigned>(std::toupper(static_cast<unsigned char>(amp[1]))) == key) {
+                    static_cast<unsigned>(std::toupper(static_cast<unsigned char>(amp[1]))) ==
+                        key) {
                     box->Answer(box->spec_.buttons[i].answer);
                     return true;
                 }
@@ -311,8 +311,7 @@ private:
         switch (msg) {
         case WM_COMMAND: {
             const int index = LOWORD(wp) - kFirstButtonId;
-            if (HIWORD(wp) == BN_CLICKED && index >= 0 &&
-                index < static_cast<int>(buttons_.size()))
+            if (HIWORD(wp) == BN_CLICKED && index >= 0 && index < static_cast<int>(buttons_.size()))
                 Answer(spec_.buttons[static_cast<std::size_t>(index)].answer);
             return 0;
         }
@@ -322,7 +321,7 @@ private:
             if (LOWORD(wp) != WA_INACTIVE && !buttons_.empty()) {
                 const int focused = FocusedButton();
                 SetFocus(buttons_[focused >= 0 ? static_cast<std::size_t>(focused)
-                                                    : spec_.defaultButton]);
+                                               : spec_.defaultButton]);
                 return 0;
             }
             break;
@@ -349,9 +348,15 @@ private:
 
 } // namespace
 
-TModalResult InformationBox(const std::string& text) { return Box(Describe(0), text).Run(); }
-TModalResult ConfirmationBox(const std::string& text) { return Box(Describe(1), text).Run(); }
-TModalResult WarningBox(const std::string& text) { return Box(Describe(2), text).Run(); }
+TModalResult InformationBox(const std::string& text) {
+    return Box(Describe(0), text).Run();
+}
+TModalResult ConfirmationBox(const std::string& text) {
+    return Box(Describe(1), text).Run();
+}
+TModalResult WarningBox(const std::string& text) {
+    return Box(Describe(2), text).Run();
+}
 
 std::string ErrorBoxText(const std::string& message) {
     if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')

@@ -11,7 +11,7 @@ struct HWND__;
 class TWinControl;
 
 class TMessageHandler {
-public:
+  public:
     virtual ~TMessageHandler() = default;
 
     // One message for the window; what it raises goes to the error box.

@@ -10,7 +10,7 @@ struct HICON__;
 
 // A handle released by `Release` when its owner goes.
 template <class Handle, void (*Release)(Handle) noexcept> class OwnedHandle {
-public:
+  public:
     OwnedHandle() noexcept = default;
     explicit OwnedHandle(Handle handle) noexcept : handle_(handle) {}
     ~OwnedHandle() { Reset(); }
@@ -32,7 +32,7 @@ public:
         handle_ = handle;
     }
 
-private:
+  private:
     Handle handle_ = nullptr;
 };
 

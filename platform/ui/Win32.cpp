@@ -47,7 +47,8 @@ std::string WindowClassName(HWND hwnd) {
 
 [[noreturn]] void RaiseLastOSError(const std::string& what) {
     const DWORD code = GetLastError();
-    throw EOSError(Format("%s failed (%s): %s", {what, std::to_string(code), SysErrorMessage(code)}));
+    throw EOSError(
+        Format("%s failed (%s): %s", {what, std::to_string(code), SysErrorMessage(code)}));
 }
 
 namespace {
@@ -63,7 +64,9 @@ void BindHandler(HWND hwnd, TMessageHandler* handler) noexcept {
     SetPropA(hwnd, kHandlerProp, handler);
 }
 
-void UnbindHandler(HWND hwnd) noexcept { RemovePropA(hwnd, kHandlerProp); }
+void UnbindHandler(HWND hwnd) noexcept {
+    RemovePropA(hwnd, kHandlerProp);
+}
 
 LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {

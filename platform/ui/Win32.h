@@ -9,7 +9,6 @@
 #include <exception>
 #include <string>
 
-
 COLORREF ColorToRGB(TColor c);
 // A brush of that colour; system colours use the system's own brushes. The
 // brush lives as long as the program (there are very few colours in use).
@@ -28,7 +27,9 @@ std::string WindowClassName(HWND hwnd);
 // at WM_NCCREATE and unbound at WM_NCDESTROY, and every message goes to it
 // through Guarded().
 LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-inline void* CreationParam(TMessageHandler* handler) noexcept { return handler; }
+inline void* CreationParam(TMessageHandler* handler) noexcept {
+    return handler;
+}
 // The object bound to a window, or null (a window not of ours, or gone).
 TMessageHandler* HandlerOf(HWND hwnd) noexcept;
 // Binds and unbinds a window whose procedure is the system's (a control of
@@ -42,9 +43,8 @@ void UnbindHandler(HWND hwnd) noexcept;
 struct ClassIcons {
     HICON big = nullptr, small = nullptr;
 };
-void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background,
-                             ClassIcons icons = {}, int extraBytes = 0,
-                             WNDPROC proc = &HandlerWindowProc);
+void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, ClassIcons icons = {},
+                             int extraBytes = 0, WNDPROC proc = &HandlerWindowProc);
 
 // Runs a piece of message handling; any failure it raises goes to the
 // application's error box. Nothing may unwind through a system callback.

@@ -101,8 +101,9 @@ TEST_F(HostileCopyFaults, ADriveThatFillsUpRecordsTheFailedWritesAndGoesOn) {
     EXPECT_TRUE(NobodyHolds(origin) && NobodyHolds(copy->Fdestination)) << "a file is still open";
     EXPECT_EQ(r.changes.added, std::vector<std::wstring>{SnapshotKey(copy->Fdestination)})
         << r.changes.Describe();
-    Note("drive fills up: left", "a partial destination of " + std::to_string(left.size()) + " of " +
-                     std::to_string(bytes.size()) + " bytes; the origin unchanged; both closed");
+    Note("drive fills up: left", "a partial destination of " + std::to_string(left.size()) +
+                                     " of " + std::to_string(bytes.size()) +
+                                     " bytes; the origin unchanged; both closed");
     Note("free room", std::to_string(free) + " bytes on " + drive);
     DeleteFileA(copy->Fdestination.c_str());
 }
@@ -221,7 +222,7 @@ TEST_F(HostileCopyFaults, TheOriginChangesWhileThePromptIsOpen) {
         } else {
             EXPECT_TRUE(ReadBytes(destination) == c.destinationAfter);
             Note(label + ": left", "a copy of the origin as it was when opened (" +
-                     std::to_string(c.destinationAfter.size()) + " bytes)");
+                                       std::to_string(c.destinationAfter.size()) + " bytes)");
         }
     }
 }
@@ -260,9 +261,9 @@ TEST_F(HostileCopyFaults, TheOriginShrinksDuringTheCopy) {
             if (kind != BlockTransfer::Read || ++self.reads != 2)
                 return;
             // Cut the origin in the middle of the second block, for real.
-            const HANDLE h = CreateFileA(self.path.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr);
+            const HANDLE h =
+                CreateFileA(self.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
             LARGE_INTEGER at;
             at.QuadPart = 64000 + 1000;
             SetFilePointerEx(h, at, nullptr, FILE_BEGIN);
@@ -282,7 +283,7 @@ TEST_F(HostileCopyFaults, TheOriginShrinksDuringTheCopy) {
     EXPECT_TRUE(std::all_of(left.begin() + 65000, left.end(), [](char b) { return b == 0; }));
     EXPECT_EQ(SizeOf(origin), 65000);
     Note("origin shrinks: left", "a destination of the planned " + std::to_string(left.size()) +
-                     " bytes: the origin's first 65000, then zeros");
+                                     " bytes: the origin's first 65000, then zeros");
 }
 
 } // namespace

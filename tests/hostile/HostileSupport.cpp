@@ -196,8 +196,7 @@ std::string Relabel(std::string text) {
         if (folder.empty())
             continue;
         // As given, upper-cased (snapshot entries) and with forward slashes.
-        for (const std::string& spelt :
-             {folder, UpperCase(folder), Replaced(folder, '\\', '/')}) {
+        for (const std::string& spelt : {folder, UpperCase(folder), Replaced(folder, '\\', '/')}) {
             for (std::size_t at = 0; (at = text.find(spelt, at)) != std::string::npos;) {
                 text.replace(at, spelt.size(), label);
                 at += label.size();
@@ -235,9 +234,9 @@ std::wstring LongForm(const std::string& fullPath) {
 }
 
 void WriteLong(const std::string& fullPath, const std::vector<char>& bytes) {
-    const HANDLE h = CreateFileW(LongForm(fullPath).c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h =
+        CreateFileW(LongForm(fullPath).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         throw std::runtime_error("cannot create " + fullPath + " (" +
                                  std::to_string(GetLastError()) + ")");
@@ -251,10 +250,9 @@ void WriteLong(const std::string& fullPath, const std::vector<char>& bytes) {
 }
 
 std::optional<std::vector<char>> ReadLong(const std::string& fullPath) {
-    const HANDLE h =
-        CreateFileW(LongForm(fullPath).c_str(), GENERIC_READ,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(LongForm(fullPath).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
     std::vector<char> bytes;
@@ -328,8 +326,8 @@ Changes Compare(const Snapshot& before, const Snapshot& after) {
         const auto it = before.find(path);
         if (it == before.end())
             changes.added.push_back(path);
-        else if (!entry.folder && (entry.size != it->second.size ||
-                                   entry.written != it->second.written))
+        else if (!entry.folder &&
+                 (entry.size != it->second.size || entry.written != it->second.written))
             changes.changed.push_back(path);
     }
     for (const auto& [path, entry] : before)
@@ -340,9 +338,8 @@ Changes Compare(const Snapshot& before, const Snapshot& after) {
 
 std::string Changes::Describe() const {
     std::string text;
-    for (const auto& [label, list] :
-         {std::pair{"added", &added}, std::pair{"removed", &removed},
-          std::pair{"changed", &changed}})
+    for (const auto& [label, list] : {std::pair{"added", &added}, std::pair{"removed", &removed},
+                                      std::pair{"changed", &changed}})
         for (const std::wstring& p : *list)
             text += std::string(label) + ": " + Shorten(Narrow(p), 200) + "\n";
     return text.empty() ? "no change" : text;
@@ -404,32 +401,28 @@ const std::vector<PathCase>& HostilePaths() {
              [](P p) { return p.override; }, none, nullptr},
             {"folder_alone_backslash", "the override folder with a trailing backslash",
              Expect::Refused, [](P p) { return p.override + "\\"; }, none, nullptr},
-            {"trailing_dot", "a trailing dot", Expect::Copy,
-             [=](P p) { return target(p) + "."; }, target, nullptr},
+            {"trailing_dot", "a trailing dot", Expect::Copy, [=](P p) { return target(p) + "."; },
+             target, nullptr},
             {"trailing_blank", "a trailing blank", Expect::Copy,
              [=](P p) { return target(p) + " "; }, target, nullptr},
         };
         for (const char* device : {"CON", "NUL", "COM1", "LPT1"}) {
             const std::string name = device;
-            c.push_back({"device_" + name,
-                         "the device name " + name + " in a folder",
+            c.push_back({"device_" + name, "the device name " + name + " in a folder",
                          Expect::Device, [=](P p) { return p.override + "\\" + name; }, none,
                          nullptr});
             c.push_back({"device_" + name + "_ext",
-                         "the device name " + name + " with an extension",
-                         Expect::Device, [=](P p) { return p.override + "\\" + name + ".uti"; },
-                         none, nullptr});
+                         "the device name " + name + " with an extension", Expect::Device,
+                         [=](P p) { return p.override + "\\" + name + ".uti"; }, none, nullptr});
         }
-        const std::pair<char, const char*> forbidden[] = {
-            {'<', "less"}, {'>', "greater"}, {'"', "quote"}, {'|', "bar"},
-            {'?', "question"}, {'*', "star"}};
+        const std::pair<char, const char*> forbidden[] = {{'<', "less"},     {'>', "greater"},
+                                                          {'"', "quote"},    {'|', "bar"},
+                                                          {'?', "question"}, {'*', "star"}};
         for (const auto& [ch, word] : forbidden) {
             const char sign = ch;
             c.push_back({std::string("char_") + word,
-                         std::string("the character ") + sign + " in the name",
-                         Expect::Refused,
-                         [=](P p) { return p.override + "\\a" + sign + "b.uti"; }, none,
-                         nullptr});
+                         std::string("the character ") + sign + " in the name", Expect::Refused,
+                         [=](P p) { return p.override + "\\a" + sign + "b.uti"; }, none, nullptr});
         }
         // On NTFS "a:b" is stream b of file a; other file systems refuse the
         // name or keep it as it is.
@@ -437,8 +430,7 @@ const std::vector<PathCase>& HostilePaths() {
                      [](P p) { return p.override + "\\a:b.uti"; }, none, nullptr});
         c.push_back({"named_stream", "a named stream (file:stream)", Expect::SystemDecides,
                      [=](P p) { return target(p) + ":stream"; }, none, nullptr});
-        c.push_back({"unc_no_server", "a UNC path to a server that does not exist",
-                     Expect::Refused,
+        c.push_back({"unc_no_server", "a UNC path to a server that does not exist", Expect::Refused,
                      [](P) { return std::string("\\\\qd-no-such-server\\share\\Override\\a.uti"); },
                      none, nullptr});
         c.push_back({"prefix_long", "the \\\\?\\ prefix", Expect::Copy,
@@ -495,7 +487,8 @@ const std::vector<PathCase>& HostilePaths() {
              [](P p) { return Replaced(p.source, '\\', '/'); }},
             {"trailing_dot", "with a trailing dot", [](P p) { return p.source + "."; }},
             {"prefix_long", "with the \\\\?\\ prefix", [](P p) { return "\\\\?\\" + p.source; }},
-            {"detour", "through its folder's parent", [](P p) {
+            {"detour", "through its folder's parent",
+             [](P p) {
                  const std::string folder = FolderOf(p.source);
                  const std::string last = folder.substr(folder.find_last_of('\\') + 1);
                  return folder + "\\..\\" + last + "\\" + ExtractFileName(p.source);
@@ -638,10 +631,10 @@ std::string TextDiff(const std::string& actual, const std::string& expected) {
     while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
         ++at;
     const std::size_t from = at > 40 ? at - 40 : 0;
-    return "texts of " + std::to_string(actual.size()) + " and " +
-           std::to_string(expected.size()) + " characters differ from character " +
-           std::to_string(at) + ":\n  actual   ..." + Shorten(actual.substr(from), 160) +
-           "\n  expected ..." + Shorten(expected.substr(from), 160);
+    return "texts of " + std::to_string(actual.size()) + " and " + std::to_string(expected.size()) +
+           " characters differ from character " + std::to_string(at) + ":\n  actual   ..." +
+           Shorten(actual.substr(from), 160) + "\n  expected ..." +
+           Shorten(expected.substr(from), 160);
 }
 
 std::size_t WindowTextHeld(const std::string& text) {

@@ -87,10 +87,10 @@ std::uint64_t IdentityOf(const std::string& path);
 // Where a case's paths are made: a fresh temporary tree with the override
 // folder "Override" in it and a current folder "cwd" of its own.
 struct Places {
-    std::string tree;     // the temporary tree, no trailing backslash
-    std::string override; // tree\Override (exists)
-    std::string cwd;      // tree\cwd (exists; the process's current folder)
-    std::string source;   // the file being copied, spelt plainly
+    std::string tree;         // the temporary tree, no trailing backslash
+    std::string override;     // tree\Override (exists)
+    std::string cwd;          // tree\cwd (exists; the process's current folder)
+    std::string source;       // the file being copied, spelt plainly
     std::string sourceAsUsed; // the same as the copy reads it
 };
 
@@ -223,7 +223,7 @@ bool FullDriveRequired();
     const std::string name = ::qdtest::FullDrive();                                                \
     if (name.empty()) {                                                                            \
         if (::qdtest::FullDriveRequired())                                                         \
-            FAIL() << "QD_FULL_DRIVE names no small drive (QD_REQUIRE_FULL_DRIVE=1)";             \
+            FAIL() << "QD_FULL_DRIVE names no small drive (QD_REQUIRE_FULL_DRIVE=1)";              \
         QD_HOSTILE_SKIP("no small drive of its own (QD_FULL_DRIVE unset): scripts/test.sh mounts " \
                         "one as root and maps it as a drive letter");                              \
     }

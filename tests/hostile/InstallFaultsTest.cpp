@@ -119,12 +119,13 @@ TEST_F(HostileInstallFaults, ADriveThatFillsUpLeavesAPartialTargetAndTheWriteErr
         EXPECT_TRUE(NobodyHolds(target)) << "the target is still open";
         EXPECT_TRUE(NobodyHolds(InstallSource())) << "the source is still open";
         EXPECT_TRUE(ReadBytes(InstallSource()) == source) << "the source changed";
-        EXPECT_EQ(o.changes.added, std::vector<std::wstring>{SnapshotKey(target)}) << o.changes.Describe();
+        EXPECT_EQ(o.changes.added, std::vector<std::wstring>{SnapshotKey(target)})
+            << o.changes.Describe();
         EXPECT_TRUE(o.changes.removed.empty()) << o.changes.Describe();
-        Note(std::string(c.what) + ": left",
-             "a partial target of " + std::to_string(left.size()) + " of " +
-                 std::to_string(source.size()) + " bytes (free room " + std::to_string(room) +
-                 "); source unchanged; both closed");
+        Note(std::string(c.what) + ": left", "a partial target of " + std::to_string(left.size()) +
+                                                 " of " + std::to_string(source.size()) +
+                                                 " bytes (free room " + std::to_string(room) +
+                                                 "); source unchanged; both closed");
         ASSERT_TRUE(DeleteFileA(target.c_str()));
         DeleteFileA(filler.c_str());
     }
@@ -256,7 +257,7 @@ TEST_F(HostileInstallFaults, TheSourceChangesWhileTheConfirmationIsOpen) {
             EXPECT_TRUE(ReadBytes(target) == c.copied)
                 << "the target is not what the source held when it was opened";
             Note(label + ": left", "a copy of the source as it was when opened (" +
-                     std::to_string(c.copied.size()) + " bytes)");
+                                       std::to_string(c.copied.size()) + " bytes)");
         } else {
             EXPECT_EQ(o.raised.className, c.kind);
             EXPECT_EQ(o.raised.message,
@@ -271,13 +272,13 @@ TEST_F(HostileInstallFaults, TheTargetsFolderIsRemovedWhileTheConfirmationIsOpen
     const std::string folder = tree.places().tree + "\\gone";
     ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
     const std::string target = folder + "\\a_antipoison.uti";
-    const Outcome o =
-        Install("folder removed", target, [&] { RemoveDirectoryA(folder.c_str()); });
+    const Outcome o = Install("folder removed", target, [&] { RemoveDirectoryA(folder.c_str()); });
     ASSERT_EQ(o.boxes.size(), 1u);
     EXPECT_EQ(o.raised.className, "EFCreateError");
     EXPECT_EQ(o.raised.message, CreateErrorText(target, SystemCreateCode(target, InstallSource())));
     EXPECT_FALSE(PathExists(folder)) << "the folder was made again";
-    EXPECT_EQ(o.changes.removed, std::vector<std::wstring>{SnapshotKey(folder)}) << o.changes.Describe();
+    EXPECT_EQ(o.changes.removed, std::vector<std::wstring>{SnapshotKey(folder)})
+        << o.changes.Describe();
     EXPECT_TRUE(o.changes.added.empty() && o.changes.changed.empty()) << o.changes.Describe();
     EXPECT_TRUE(ReadBytes(InstallSource()) == shipped);
     Note("folder removed: left", "no target, no folder made; the source unchanged");

@@ -38,8 +38,8 @@ void ExpectOneCopy(const Changes& changes, const std::string& typed, const std::
     EXPECT_TRUE(changes.removed.empty() && changes.changed.empty()) << changes.Describe();
     ASSERT_EQ(changes.added.size(), 1u) << changes.Describe();
     if (!lands.empty()) {
-        EXPECT_EQ(changes.added[0], SnapshotKey(lands)) << "the copy landed elsewhere: "
-                                                         << changes.Describe();
+        EXPECT_EQ(changes.added[0], SnapshotKey(lands))
+            << "the copy landed elsewhere: " << changes.Describe();
         const auto bytes = ReadLong(lands);
         ASSERT_TRUE(bytes.has_value());
         EXPECT_TRUE(*bytes == source) << "the copy has " << bytes->size() << " bytes";
@@ -67,7 +67,8 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
     // Where the box lies while it is open: a prompt must fit on the screen.
     RECT boxRect{};
     const DWORD thread = GetCurrentThreadId();
-    BoxAnswerer answer(BoxReply::Button, "OK", [&] { GetWindowRect(FindOpenBox(thread), &boxRect); });
+    BoxAnswerer answer(BoxReply::Button, "OK",
+                       [&] { GetWindowRect(FindOpenBox(thread), &boxRect); });
     const auto began = std::chrono::steady_clock::now();
     const Raised raised = RunInstall(typed);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -126,9 +127,9 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
         } else {
             // Taken by the device: nothing lands anywhere.
             EXPECT_TRUE(changes.None()) << changes.Describe();
-            const HANDLE h = CreateFileA(typed.c_str(), GENERIC_WRITE,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr);
+            const HANDLE h =
+                CreateFileA(typed.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(h, INVALID_HANDLE_VALUE);
             EXPECT_EQ(GetFileType(h), static_cast<DWORD>(FILE_TYPE_CHAR));
             CloseHandle(h);

@@ -181,10 +181,11 @@ void Soak(const std::string& name, const std::function<bool(int)>& run) {
         Note(key + ".half", std::to_string(half[i]));
         Note(key + ".after", std::to_string(after[i]));
         Note(key + ".bound", std::to_string(f.bound));
-        std::printf("  %-44s before %12lld  half-way %12lld  after %12lld  growth %+lld (bound %lld)\n",
-                    f.what, static_cast<long long>(before[i]), static_cast<long long>(half[i]),
-                    static_cast<long long>(after[i]), static_cast<long long>(growth),
-                    static_cast<long long>(f.bound));
+        std::printf(
+            "  %-44s before %12lld  half-way %12lld  after %12lld  growth %+lld (bound %lld)\n",
+            f.what, static_cast<long long>(before[i]), static_cast<long long>(half[i]),
+            static_cast<long long>(after[i]), static_cast<long long>(growth),
+            static_cast<long long>(f.bound));
         EXPECT_LE(growth, f.bound) << f.what << " grew from " << before[i] << " to " << after[i];
     }
 }

@@ -207,9 +207,9 @@ TEST_F(ControlsTest, AProgressBarShowsWhatItsLayoutSays) {
     std::string layout = "object F: TForm\n  ClientWidth = 200\n  ClientHeight = 300\n";
     int row = 0;
     for (const auto& c : cases) {
-        layout += "  object Bar" + std::to_string(row) + ": TProgressBar\n    Left = 8\n    Top = " +
-                  std::to_string(8 + 32 * row) + "\n    Width = 169\n    Height = 25\n    " +
-                  c.properties + "\n  end\n";
+        layout += "  object Bar" + std::to_string(row) +
+                  ": TProgressBar\n    Left = 8\n    Top = " + std::to_string(8 + 32 * row) +
+                  "\n    Width = 169\n    Height = 25\n    " + c.properties + "\n  end\n";
         ++row;
     }
     layout += "end\n";

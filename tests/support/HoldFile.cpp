@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
         return 2;
     const DWORD access = std::strtoul(argv[2], nullptr, 10);
     const DWORD share = std::strtoul(argv[3], nullptr, 10);
-    const HANDLE file = CreateFileA(argv[1], access, share, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file =
+        CreateFileA(argv[1], access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return 3;
     const HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[4]);

@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> destroyed;
 
 class TTracked : public TComponent {
-public:
+  public:
     TTracked(TComponent* owner, const char* name) : TComponent(owner) { SetName(name); }
     ~TTracked() override { destroyed.push_back(Name()); }
 };

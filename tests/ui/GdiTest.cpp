@@ -16,7 +16,9 @@ OwnedFont MakeFont(int height) {
                                  DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif"));
 }
 
-HGDIOBJ CurrentFont(HDC dc) { return GetCurrentObject(dc, OBJ_FONT); }
+HGDIOBJ CurrentFont(HDC dc) {
+    return GetCurrentObject(dc, OBJ_FONT);
+}
 
 struct MemoryDC {
     HDC dc = CreateCompatibleDC(nullptr);

@@ -11,7 +11,7 @@
 namespace {
 
 class TThing : public TComponent {
-public:
+  public:
     QD_CLASS_NAME(TThing)
     explicit TThing(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -31,10 +31,12 @@ public:
     static const PropertyTable& ClassProperties() {
         static const PropertyTable table(
             &TComponent::ClassProperties(),
-            {Published<TThing>("Count", [](TThing& t, const LayoutValue& v) { t.Count = v.AsInt(); }),
+            {Published<TThing>("Count",
+                               [](TThing& t, const LayoutValue& v) { t.Count = v.AsInt(); }),
              Published<TThing>("Label",
                                [](TThing& t, const LayoutValue& v) { t.Label = v.AsString(); }),
-             Published<TThing>("Flag", [](TThing& t, const LayoutValue& v) { t.Flag = v.AsBoolean(); }),
+             Published<TThing>("Flag",
+                               [](TThing& t, const LayoutValue& v) { t.Flag = v.AsBoolean(); }),
              Published<TThing>("Mode",
                                [](TThing& t, const LayoutValue& v) { t.Mode = v.AsIdentifier(); }),
              Published<TThing>("Options",
@@ -52,7 +54,7 @@ public:
 };
 
 class TRoot : public TComponent {
-public:
+  public:
     QD_CLASS_NAME(TRoot)
     TRoot() : TComponent(nullptr) {}
 
@@ -76,7 +78,7 @@ public:
 };
 
 class LayoutReader : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { RegisterComponentClass<TThing>(); }
 };
 
@@ -156,13 +158,16 @@ TEST_F(LayoutReader, ErrorsNameTheLayoutTheLineAndTheName) {
         {"string for an integer",
          "object Main: TRoot\n  object X: TThing\n    Count = 'many'\n  end\nend\n",
          "Layout Test, line 3: bad value for \"Count\": expected an integer"},
-        {"integer for a string", "object Main: TRoot\n  object X: TThing\n\n    Label = 12\n  end\nend\n",
+        {"integer for a string",
+         "object Main: TRoot\n  object X: TThing\n\n    Label = 12\n  end\nend\n",
          "Layout Test, line 4: bad value for \"Label\": expected a string"},
         {"bad boolean", "object Main: TRoot\n  object X: TThing\n    Flag = Yes\n  end\nend\n",
          "Layout Test, line 3: bad value for \"Flag\": expected True or False"},
-        {"unknown handler", "object Main: TRoot\n  object X: TThing\n    OnPing = Pong\n  end\nend\n",
+        {"unknown handler",
+         "object Main: TRoot\n  object X: TThing\n    OnPing = Pong\n  end\nend\n",
          "Layout Test, line 3: bad value for \"OnPing\": no handler \"Pong\""},
-        {"integer out of range", "object Main: TRoot\n  object X: TThing\n    Count = 99999999999\n  end\nend\n",
+        {"integer out of range",
+         "object Main: TRoot\n  object X: TThing\n    Count = 99999999999\n  end\nend\n",
          "Layout Test, line 3: bad value for \"Count\": expected an integer in range"},
         {"another root class", "object Main: TThing\nend\n",
          "Layout Test, line 1: the layout is for class \"TThing\", not \"TRoot\""},

@@ -398,7 +398,7 @@ TEST_F(MainWindow, LogOffIsNeverRefused) {
 
 // A form whose button raises a failure, to follow it to the error box.
 class TFailingForm : public TForm {
-public:
+  public:
     QD_CLASS_NAME(TFailingForm)
     using TForm::TForm;
     TButton* Button1 = nullptr;
