@@ -12,6 +12,7 @@ packages=(
     cmake make
     g++-mingw-w64-x86-64 # the -posix cross compilers
     clang lld            # the second compiler, with GCC's C++ library
+    clang-format         # scripts/format.sh
     wine wine64 fonts-wine
     xvfb xdotool imagemagick
     googletest python3

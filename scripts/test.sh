@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs every test suite (unit, component and end-to-end) on this machine.
 #
-# As root: installs what is missing and builds (setup.sh), then runs ctest as
-# the unprivileged user qdtest, because Wine enforces read-only attributes and
-# folder permissions only for such a user. The run gets a Wine prefix, an
-# Xvfb display and a wineserver of its own; all of them are stopped at the
-# end, also when a test fails or the script is interrupted.
+# As root: installs what is missing and builds (setup.sh) and checks the
+# sources' format (format.sh), then runs ctest as the unprivileged user
+# qdtest, because Wine enforces read-only attributes and folder permissions
+# only for such a user. The run gets a Wine prefix, an Xvfb display and a
+# wineserver of its own; all of them are stopped at the end, also when a test
+# fails or the script is interrupted.
 #
 # The disk-full tests get a small file system of the run's own, mounted here
 # and mapped in the prefix as drive Q: (unmounted at the end).
@@ -94,6 +95,11 @@ esac
 
 bash "$src/scripts/setup.sh"
 echo "test: set-up and build took $((SECONDS - began)) s"
+
+# The sources follow .clang-format; a difference fails the run, after the
+# suites have run.
+format_rc=0
+bash "$src/scripts/format.sh" || format_rc=1
 
 if [ "$src" = "$here" ]; then
     mkdir -p "$build/Testing"
@@ -211,4 +217,8 @@ fi
 
 echo "test: ${summary:-ctest printed no summary} (ctest took $((SECONDS - ctest_began)) s," \
     "all $((SECONDS - began)) s)"
+if [ "$format_rc" -ne 0 ]; then
+    echo "test: the sources differ from .clang-format (listed above)" >&2
+    [ "$rc" -ne 0 ] || rc=1
+fi
 exit "$rc"
