@@ -3,8 +3,7 @@
 # cmake/mingw-w64-x86_64.cmake: the posix-thread cross GCC's libstdc++ and
 # libgcc, which clang is pointed at explicitly. windres still compiles the
 # resources.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-target.cmake)
 
 set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
@@ -33,14 +32,3 @@ set(CMAKE_CXX_FLAGS_INIT
 # clang's driver does not add as GCC's does; lld finds symbols in any
 # library of the line, wherever it stands.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -static -L${QD_MINGW_GCC_DIR} -Wl,-Bstatic -lpthread")
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-
-# Test programs run under Wine on this machine.
-find_program(WINE_EXECUTABLE NAMES wine wine64)
-if(WINE_EXECUTABLE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_EXECUTABLE})
-endif()
