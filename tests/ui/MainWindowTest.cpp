@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 namespace {
@@ -211,27 +212,33 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
 TEST_F(MainWindow, TheBoxIsCentredModalAndTimersTickWhileItIsOpen) {
     Form1->Show();
     ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
-    // A timer of this thread looks at the program while the box is open.
-    static int ticks;
+    // A timer of this thread looks at the program while the box is open. The
+    // box is answered only once the timer has seen it, or after five seconds:
+    // WM_TIMER comes after every other message, so on a busy machine the
+    // answer could otherwise reach the box's loop before the first tick does.
+    static std::atomic<int> ticksWithBox;
     static bool formDisabled;
     static RECT boxRect;
-    ticks = 0;
+    ticksWithBox = 0;
     formDisabled = false;
     boxRect = {};
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-        ++ticks;
         if (HWND box = qdtest::FindOpenBox(GetCurrentThreadId())) {
             formDisabled = !IsWindowEnabled(Form1->Handle());
             GetWindowRect(box, &boxRect);
+            ++ticksWithBox;
         }
     });
     {
-        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
+        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK", [] {
+            for (int waited = 0; ticksWithBox == 0 && waited < 5000; waited += 10)
+                Sleep(10);
+        });
         SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
-        answer.Finish();
+        EXPECT_EQ(answer.Finish().size(), 1u);
     }
     KillTimer(nullptr, timer);
-    EXPECT_GT(ticks, 0) << "timers tick inside the box's loop";
+    EXPECT_GT(ticksWithBox, 0) << "timers tick inside the box's loop";
     EXPECT_TRUE(formDisabled) << "the other windows take no input while the box is open";
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     EXPECT_NEAR((boxRect.left + boxRect.right) / 2, screenW / 2, 1);
@@ -272,25 +279,26 @@ TEST_F(MainWindow, ABoxDisablesEveryWindowOfTheProgramAndEnablesOnlyThoseAgain) 
 }
 
 TEST_F(MainWindow, ABoxTallerThanTheScreenKeepsItsButtonOnIt) {
-    static RECT boxRect, buttonRect;
-    boxRect = buttonRect = {};
-    const UINT_PTR timer = SetTimer(nullptr, 0, 20, [](HWND, UINT, UINT_PTR, DWORD) {
-        if (HWND box = qdtest::FindOpenBox(GetCurrentThreadId())) {
-            GetWindowRect(box, &boxRect);
-            if (HWND ok = FindWindowExA(box, nullptr, "Button", "OK"))
-                GetWindowRect(ok, &buttonRect);
-        }
-    });
     std::string text;
     for (int i = 0; i < 300; ++i)
         text += "line " + std::to_string(i) + "\n";
+    // The box and its button are read while the box is open, before the
+    // answer.
+    const DWORD thread = GetCurrentThreadId();
+    RECT boxRect{}, buttonRect{};
     {
-        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK");
+        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK", [&] {
+            if (HWND box = qdtest::FindOpenBox(thread)) {
+                GetWindowRect(box, &boxRect);
+                if (HWND ok = FindWindowExA(box, nullptr, "Button", "OK"))
+                    GetWindowRect(ok, &buttonRect);
+            }
+        });
         InformationBox(text);
         EXPECT_EQ(answer.Finish().size(), 1u);
     }
-    KillTimer(nullptr, timer);
     const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    EXPECT_GT(boxRect.bottom, boxRect.top);
     EXPECT_GE(boxRect.top, 0);
     EXPECT_LE(boxRect.bottom, screenH);
     EXPECT_GT(buttonRect.bottom, buttonRect.top);
