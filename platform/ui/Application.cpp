@@ -342,17 +342,6 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
     return DefWindowProcA(handle_, message, wp, static_cast<LPARAM>(lParam));
 }
 
-void ShowFailure(const std::exception* e) noexcept {
-    try {
-        if (Application)
-            Application->ShowException(e);
-        else
-            ShowErrorBox(e ? e->what() : "");
-    } catch (...) {
-        // Nothing more can be done about a failure while showing a failure.
-    }
-}
-
 void ShowStartupFailure(const std::exception& e) {
     const std::string module = ExtractFileName(ExecutablePath());
     std::string kind = "Exception", message = e.what();

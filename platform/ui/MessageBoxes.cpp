@@ -376,3 +376,25 @@ void ShowErrorBox(const std::string& message) {
     scope.Release();
     scope.RestoreFocus();
 }
+
+namespace {
+
+// A failure in message handling (Guarded): worded by the application when
+// there is one, shown in the error box either way.
+void ReportFailure(const std::exception* e) noexcept {
+    try {
+        if (Application)
+            Application->ShowException(e);
+        else
+            ShowErrorBox(e ? e->what() : "");
+    } catch (...) {
+        // Nothing more can be done about a failure while showing a failure.
+    }
+}
+
+// Set before main, in every program that can show a box.
+struct FailuresToTheErrorBox {
+    FailuresToTheErrorBox() noexcept { SetFailureSink(&ReportFailure); }
+} failuresToTheErrorBox;
+
+} // namespace

@@ -52,6 +52,22 @@ std::string WindowClassName(HWND hwnd) {
 }
 
 namespace {
+FailureSink failureSink = nullptr;
+} // namespace
+
+void SetFailureSink(FailureSink sink) noexcept {
+    failureSink = sink;
+}
+
+void ShowFailure(const std::exception* e) noexcept {
+    if (failureSink) {
+        failureSink(e);
+        return;
+    }
+    MessageBoxA(nullptr, e ? e->what() : "", nullptr, MB_OK | MB_ICONERROR);
+}
+
+namespace {
 // The one window property of ours: the window's TMessageHandler.
 constexpr const char* kHandlerProp = "QuorlDezadur.Handler";
 } // namespace

@@ -50,6 +50,12 @@ void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, Cl
 // application's error box. Nothing may unwind through a system callback.
 template <class F> void Guarded(F&& f) noexcept;
 void ShowFailure(const std::exception* e) noexcept;
+// Where ShowFailure sends a failure. The message boxes set the error box
+// here when the program starts (MessageBoxes.cpp), so that this file needs
+// nothing of the layers above it; without them a failure shows in a plain
+// system box.
+using FailureSink = void (*)(const std::exception* e) noexcept;
+void SetFailureSink(FailureSink sink) noexcept;
 
 template <class F> void Guarded(F&& f) noexcept {
     try {
