@@ -5,6 +5,7 @@
 
 #include "Copyfile.h"
 
+#include "hostile/HostilePaths.h"
 #include "hostile/HostileSupport.h"
 #include "runtime/FileIO.h"
 #include "support/FileFixture.h"

@@ -1,9 +1,10 @@
 #pragma once
-// What the hostile-input, fault and soak suites share: the folders a case
-// must leave alone and their snapshots, the table of hostile paths, a second
+// What the hostile-input, fault and soak suites share: a case's own tree of
+// folders, the folders a case must leave alone and their snapshots, a second
 // process that holds a file with a chosen sharing, a box answerer that acts
 // before it presses, the system's own answer to the create call the install
-// action makes, and the small drive that fills up.
+// action makes, and the small drive that fills up. The table of hostile
+// paths: HostilePaths.h.
 //
 // Every test program here is staged (see StagedMain.cpp): it runs from a
 // folder of its own with quorldata\a_antipoison.uti beside it, so the tests
@@ -18,7 +19,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,6 +42,37 @@ void WriteLong(const std::string& fullPath, const std::vector<char>& bytes);
 std::optional<std::vector<char>> ReadLong(const std::string& fullPath);
 bool CreateFolders(const std::string& fullPath); // every missing level
 void RemoveTree(const std::string& fullPath);    // read-only files included
+
+// The folder part of a path: everything before its last backslash.
+std::string FolderOf(const std::string& path);
+// The text with every `from` made `to`; the text in the system's capitals.
+std::string Replaced(std::string text, char from, char to);
+std::string UpperCase(std::string text);
+
+// Where a case's paths are made: a fresh temporary tree with the override
+// folder "Override" in it and a current folder "cwd" of its own.
+struct Places {
+    std::string tree;         // the temporary tree, no trailing backslash
+    std::string override;     // tree\Override (exists)
+    std::string cwd;          // tree\cwd (exists; the process's current folder)
+    std::string source;       // the file being copied, spelt plainly
+    std::string sourceAsUsed; // the same as the copy reads it
+};
+
+// A temporary tree laid out as Places says, the current folder moved into it
+// for the object's lifetime; removed afterwards, long paths included.
+class CaseTree {
+  public:
+    explicit CaseTree(std::string source, std::string sourceAsUsed);
+    ~CaseTree();
+    CaseTree(const CaseTree&) = delete;
+    CaseTree& operator=(const CaseTree&) = delete;
+    const Places& places() const { return places_; }
+
+  private:
+    Places places_;
+    std::string previousCwd_;
+};
 
 // ------------------------------------------------------------- snapshots
 
@@ -81,79 +112,6 @@ Changes Compare(const Snapshot& before, const Snapshot& after);
 
 // Volume serial and file index of whatever the path opens, or 0.
 std::uint64_t IdentityOf(const std::string& path);
-
-// ------------------------------------------------------------- hostile paths
-
-// Where a case's paths are made: a fresh temporary tree with the override
-// folder "Override" in it and a current folder "cwd" of its own.
-struct Places {
-    std::string tree;         // the temporary tree, no trailing backslash
-    std::string override;     // tree\Override (exists)
-    std::string cwd;          // tree\cwd (exists; the process's current folder)
-    std::string source;       // the file being copied, spelt plainly
-    std::string sourceAsUsed; // the same as the copy reads it
-};
-
-enum class Expect {
-    Copy,          // a copy lands exactly at `lands`, nowhere else
-    Refused,       // the system refuses the name: the create error
-    Device,        // a DOS device: refused, or the device opens and no file appears
-    SystemDecides, // the file system decides: a copy exactly there, or refused
-    SameFile,      // a spelling of the source: refused, the source untouched
-};
-
-struct PathCase {
-    std::string id;   // a name part of the test: letters, digits, underscores
-    std::string what; // for the report
-    Expect expect;
-    // The text that goes in as the path.
-    std::function<std::string(const Places&)> typed;
-    // Where the copy must land (Copy, SystemDecides), spelt plainly; empty:
-    // the typed text itself names it.
-    std::function<std::string(const Places&)> lands;
-    // Folders the case needs before it runs (long paths).
-    std::function<void(const Places&)> prepare;
-};
-
-const std::vector<PathCase>& HostilePaths();
-// Notes the case's place in the table and what it is, for the report.
-void NoteCase(const PathCase& c);
-std::string ExpectName(Expect e);
-// gtest names the parameterised tests by the case's id.
-struct PathCaseName {
-    std::string operator()(const ::testing::TestParamInfo<PathCase>& info) const {
-        return info.param.id;
-    }
-};
-void PrintTo(const PathCase& c, std::ostream* os);
-
-// A temporary tree laid out as Places says, the current folder moved into it
-// for the object's lifetime; removed afterwards, long paths included.
-class CaseTree {
-  public:
-    explicit CaseTree(std::string source, std::string sourceAsUsed);
-    ~CaseTree();
-    CaseTree(const CaseTree&) = delete;
-    CaseTree& operator=(const CaseTree&) = delete;
-    const Places& places() const { return places_; }
-
-  private:
-    Places places_;
-    std::string previousCwd_;
-};
-
-// A case laid out in a tree of its own: the folders it needs made, the source
-// written (when `sourceBytes` is given; before the text is made, as a short
-// name needs the file), the text that goes in and where a copy must land
-// worked out, and the case and its text noted for the report.
-struct PreparedCase {
-    PreparedCase(const PathCase& c, std::string source, std::string sourceAsUsed,
-                 const std::vector<char>* sourceBytes = nullptr);
-    CaseTree tree;
-    const Places& p;
-    std::string typed;
-    std::string lands; // empty: the typed text itself names the place
-};
 
 // --------------------------------------------------- the system's own answer
 

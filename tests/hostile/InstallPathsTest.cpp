@@ -5,6 +5,7 @@
 // anywhere else.
 
 #include "Unit2.h"
+#include "hostile/HostilePaths.h"
 #include "hostile/HostileSupport.h"
 #include "runtime/Paths.h"
 #include "support/FileFixture.h"
