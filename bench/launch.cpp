@@ -8,6 +8,15 @@
 //       sent WM_NULL ("ready", the message loop runs). The window is then
 //       closed with WM_CLOSE and the process waited for.
 //       Prints: startup <exe index> <round> <visible ms> <ready ms>
+//   qd_bench_launch switch <rounds> <warm-up rounds> <exe>...
+//       Per round, each program in turn (interleaved): starts it, waits for
+//       its main window and loop, clicks "Install Mod" (a posted BM_CLICK),
+//       waits for the box that opens and its loop, lets it settle, then
+//       presses the box's "OK" (a posted BM_CLICK) and takes the time from
+//       just before that press until a visible window titled as the
+//       installer window is there ("visible"), and until its thread answers a
+//       sent WM_NULL ("ready"). The process is then ended.
+//       Prints: switch <exe index> <round> <visible ms> <ready ms>
 //   qd_bench_launch memory <exe> [--install]
 //       Starts the program, waits for its window and for the process to be
 //       idle, lets it settle, and reads PROCESS_MEMORY_COUNTERS_EX with
@@ -44,6 +53,7 @@
 namespace {
 
 constexpr DWORD kWindowTimeoutMs = 30000;
+constexpr const wchar_t* kInstallerCaption = L"Ok, the installer... ";
 
 // Milliseconds.
 double Now() {
@@ -200,6 +210,58 @@ int Startup(int rounds, int warmup, const std::vector<std::wstring>& exes) {
     return 0;
 }
 
+// Clicks "Install Mod" on the main window and gives the "OK" button of the
+// box that opens.
+HWND OpenInstallBox(const Child& child, HWND main) {
+    HWND button = ChildWithText(main, L"Install Mod");
+    if (!button)
+        Fail("no \"Install Mod\" button");
+    // Posted, not sent: the click opens a modal box.
+    PostMessageW(button, BM_CLICK, 0, 0);
+    HWND box = WaitWindow(child, nullptr, main);
+    HWND ok = nullptr;
+    for (int i = 0; i < 1000 && !(ok = ChildWithText(box, L"OK")); ++i)
+        Sleep(1);
+    if (!ok)
+        Fail("the box has no \"OK\" button");
+    return ok;
+}
+
+// The program may be left without a visible window (only the installer
+// window was shown, and closing it only hides it): end it outright.
+void End(Child& child) {
+    TerminateProcess(child.pi.hProcess, 0);
+    WaitForSingleObject(child.pi.hProcess, 10000);
+}
+
+int Switch(int rounds, int warmup, const std::vector<std::wstring>& exes) {
+    for (int round = -warmup; round < rounds; ++round) {
+        for (std::size_t i = 0; i < exes.size(); ++i) {
+            Child child;
+            Start(exes[i], child);
+            HWND main = WaitWindow(child);
+            WaitReady(main);
+            HWND ok = OpenInstallBox(child, main);
+            // The box's loop runs and its first paint is done: only the
+            // switch is timed.
+            WaitReady(ok);
+            Sleep(200);
+            const double t0 = Now();
+            PostMessageW(ok, BM_CLICK, 0, 0);
+            HWND installer = WaitWindow(child, kInstallerCaption);
+            const double visible = Now() - t0;
+            WaitReady(installer);
+            const double ready = Now() - t0;
+            End(child);
+            if (round >= 0) {
+                std::printf("switch %zu %d %.3f %.3f\n", i, round, visible, ready);
+                std::fflush(stdout);
+            }
+        }
+    }
+    return 0;
+}
+
 int Memory(const std::wstring& exe, bool install) {
     Child child;
     Start(exe, child);
@@ -207,26 +269,12 @@ int Memory(const std::wstring& exe, bool install) {
     Settle(child);
     PrintMemory("main", child);
     if (install) {
-        HWND button = ChildWithText(main, L"Install Mod");
-        if (!button)
-            Fail("no \"Install Mod\" button");
-        // Posted, not sent: the click opens a modal box.
-        PostMessageW(button, BM_CLICK, 0, 0);
-        HWND box = WaitWindow(child, nullptr, main);
-        HWND ok = nullptr;
-        for (int i = 0; i < 1000 && !(ok = ChildWithText(box, L"OK")); ++i)
-            Sleep(1);
-        if (!ok)
-            Fail("the box has no \"OK\" button");
-        PostMessageW(ok, BM_CLICK, 0, 0);
-        WaitWindow(child, L"Ok, the installer... ");
+        PostMessageW(OpenInstallBox(child, main), BM_CLICK, 0, 0);
+        WaitWindow(child, kInstallerCaption);
         Settle(child);
         PrintMemory("installer", child);
     }
-    // The program may be left without a visible window (only the installer
-    // window was shown, and closing it only hides it): end it outright.
-    TerminateProcess(child.pi.hProcess, 0);
-    WaitForSingleObject(child.pi.hProcess, 10000);
+    End(child);
     return 0;
 }
 
@@ -257,7 +305,7 @@ int KeepAlive() {
 }
 
 int Usage() {
-    std::fputs("usage: qd_bench_launch startup <rounds> <warm-up rounds> <exe>... |\n"
+    std::fputs("usage: qd_bench_launch startup|switch <rounds> <warm-up rounds> <exe>... |\n"
                "       memory <exe> [--install] | resource <exe> <bitmap name> | keepalive\n",
                stderr);
     return 2;
@@ -275,12 +323,13 @@ int main() {
     if (args.size() < 3)
         return Usage();
     const std::wstring& cmd = args[1];
-    if (cmd == L"startup" && args.size() >= 5) {
+    if ((cmd == L"startup" || cmd == L"switch") && args.size() >= 5) {
         const int rounds = std::wcstol(args[2].c_str(), nullptr, 10);
         const int warmup = std::wcstol(args[3].c_str(), nullptr, 10);
         if (rounds < 1 || warmup < 0)
             return Usage();
-        return Startup(rounds, warmup, {args.begin() + 4, args.end()});
+        const std::vector<std::wstring> exes(args.begin() + 4, args.end());
+        return cmd == L"startup" ? Startup(rounds, warmup, exes) : Switch(rounds, warmup, exes);
     }
     if (cmd == L"memory" && (args.size() == 3 || (args.size() == 4 && args[3] == L"--install")))
         return Memory(args[2], args.size() == 4);

@@ -55,6 +55,7 @@ class Run:
     machine: dict = field(default_factory=dict)  # key -> text
     sizes: dict = field(default_factory=dict)  # "exe", "picture", "picture_file" -> bytes
     startup: dict = field(default_factory=dict)  # name -> [(round, visible ms, ready ms)]
+    switch: dict = field(default_factory=dict)  # name -> [(round, visible ms, ready ms)]
     memory: dict = field(default_factory=dict)  # (name, window) -> [reading dict]
     smaps: dict = field(default_factory=dict)  # "name-window" -> {mapping: (rss KiB, anon KiB)}
     copies: dict = field(default_factory=dict)  # (cache, means) -> [seconds]
@@ -100,6 +101,10 @@ def _size(run, f):
 
 def _startup_record(run, f):
     _add(run.startup, f[1], (int(f[2]), float(f[3]), float(f[4])))
+
+
+def _switch_record(run, f):
+    _add(run.switch, f[1], (int(f[2]), float(f[3]), float(f[4])))
 
 
 def _memory_record(run, f):
@@ -160,6 +165,7 @@ RECORDS = {
     "machine": (2, _machine),  # machine <key> <text...>
     "size": (3, _size),  # size <what> <bytes>
     "startup": (5, _startup_record),  # startup <name> <round> <visible ms> <ready ms>
+    "switch": (5, _switch_record),  # switch <name> <round> <visible ms> <ready ms>
     "memory": (7, _memory_record),  # see _memory_reading
     "smaps": (5, _smaps),  # smaps <name-window> <mapping...> <rss KiB> <anon KiB>
     "copy": (5, _copy_record),  # copy <cache> <means> <round> <seconds>
@@ -211,6 +217,8 @@ def read_raw(path):
 
 # The limits of the targets.
 STARTUP_MAX = 1.10  # program / bare program, launch to window visible
+STARTUP_HANDMADE_MAX = 1.03  # program / hand-made windows, launch to window visible
+SWITCH_MAX = 1.25  # program / hand-made windows, OK pressed to installer window visible
 INSTALL_MIN = 0.95  # Install copy throughput / CopyFileA
 EXECUTE_MIN = 0.90  # Execute throughput / CopyFileA
 MEMORY_EXTRA_MAX = 5 * MIB  # over the bare program, each figure, each window
@@ -221,12 +229,12 @@ def median(xs):
     return statistics.median(xs)
 
 
-def visible(run, name):
-    return [v for _, v, _ in run.startup.get(name, [])]
+def visible(run, name, table="startup"):
+    return [v for _, v, _ in getattr(run, table).get(name, [])]
 
 
-def ready(run, name):
-    return [r for _, _, r in run.startup.get(name, [])]
+def ready(run, name, table="startup"):
+    return [r for _, _, r in getattr(run, table).get(name, [])]
 
 
 def copy_ratio(run, cache, subject, reference):
@@ -241,10 +249,11 @@ def caches_measured(run):
     return [c for c in CACHES if run.copies.get((c, "copyfile"))]
 
 
-def paired_ratios(run, pick):
-    """Each program start over the bare start of the same round."""
-    bare = {r: pick((r, v, d)) for r, v, d in run.startup.get("bare", [])}
-    return [pick((r, v, d)) / bare[r] for r, v, d in run.startup.get("program", []) if r in bare]
+def paired_ratios(run, pick, reference="bare", table="startup"):
+    """Each program sample over the reference's sample of the same round."""
+    samples = getattr(run, table)
+    ref = {r: pick((r, v, d)) for r, v, d in samples.get(reference, [])}
+    return [pick((r, v, d)) / ref[r] for r, v, d in samples.get("program", []) if r in ref]
 
 
 def memory_median(run, name, window, key):
@@ -304,11 +313,16 @@ def kib(x):
     return "%.1f KiB" % (x / KIB)
 
 
-def _startup(run):
-    p, b = visible(run, "program"), visible(run, "bare")
-    if not p or not b:
-        return None
-    return median(p), median(b), median(p) / median(b)
+def _visible_ratio(reference, table="startup"):
+    def compute(run):
+        p, b = visible(run, "program", table), visible(run, reference, table)
+        if not p or not b:
+            return None
+        return median(p), median(b), median(p) / median(b)
+    return compute
+
+
+_startup = _visible_ratio("bare")
 
 
 def _copy(cache, subject):
@@ -338,6 +352,7 @@ def _exe(run):
 
 
 _STARTUP_HOW = "median(program) / median(bare program)"
+_HANDMADE_HOW = "median(program) / median(hand-made windows)"
 _COPY_HOW = "median(CopyFileA time) / median(%s time)"
 _MEMORY_HOW = "median(program) − median(bare program)"
 
@@ -357,6 +372,12 @@ def _memory_target(label, key, window):
 TARGETS = [
     Target("Start-up, launch to main window visible", _STARTUP_HOW, "at most", STARTUP_MAX,
            _startup, ms, "%.2f x", "%.2f x"),
+    Target("Start-up, launch to main window visible, against the same windows made by hand",
+           _HANDMADE_HOW, "at most", STARTUP_HANDMADE_MAX, _visible_ratio("handmade"), ms,
+           "%.2f x", "%.2f x", reference_note=" (hand-made windows)"),
+    Target("Switch to the installer window, OK pressed to installer window visible",
+           _HANDMADE_HOW, "at most", SWITCH_MAX, _visible_ratio("handmade", "switch"), ms,
+           "%.2f x", "%.2f x", reference_note=" (hand-made windows)"),
     _copy_target("install", "warm", INSTALL_MIN),
     _copy_target("execute", "warm", EXECUTE_MIN),
     _copy_target("install", "cold", INSTALL_MIN),
@@ -454,7 +475,40 @@ def write_targets(run, results):
         ["Measure", "Subject", "Reference", "Ratio or difference", "Computed as", "Target", ""], rows)
 
 
+def ratio_rows(run, references, table="startup"):
+    """The ratio rows of a start-up or switch table: for each reference that
+    was measured, the ratio of medians and the median of the per-round
+    ratios, visible and ready."""
+    rows = []
+    pv, pr = visible(run, "program", table), ready(run, "program", table)
+    for name, suffix in references:
+        bv, br = visible(run, name, table), ready(run, name, table)
+        if not bv or not pv:
+            continue
+        rows.append(["Ratio of medians%s" % (", against " + suffix if suffix else ""),
+                     "%.2f x" % (median(pv) / median(bv)), "%.2f x" % (median(pr) / median(br))])
+    for name, suffix in references:
+        pair_v = paired_ratios(run, lambda s: s[1], name, table)
+        pair_r = paired_ratios(run, lambda s: s[2], name, table)
+        if pair_v:
+            rows.append(["Median of the per-round ratios%s (minimum–maximum)"
+                         % (" against " + suffix if suffix else ""),
+                         "%.2f x (%.2f–%.2f)" % (median(pair_v), min(pair_v), max(pair_v)),
+                         "%.2f x (%.2f–%.2f)" % (median(pair_r), min(pair_r), max(pair_r))])
+    return rows
+
+
+HANDMADE_TEXT = (
+    "`qd_bench_handmade` (bench/handmade.cpp) makes the program's own windows by "
+    "hand in plain Win32, with no class library and no layout to read: the hidden "
+    "owner window of the taskbar entry, the main window with its memo and its "
+    "text, its two buttons and the picture (the program's BUTTONBAR bitmap, from "
+    "the same file), of the same classes, styles, places, sizes and font, and the "
+    "same icon and manifest: the least that this program's start-up can cost.")
+
+
 def write_startup(run):
+    handmade = bool(run.startup.get("handmade"))
     out = [
         "## Start-up",
         "",
@@ -467,34 +521,41 @@ def write_startup(run):
         "loop runs. The window is then closed and the process waited for. The "
         "reference, `qd_bench_bare` (bench/bare.cpp), shows one empty window with "
         "the main window's style, place and client size (662 x 464) and nothing "
-        "else: the least any program can do here. The two alternate, round after "
-        "round, after two rounds that are not counted.",
+        "else: the least any program can do here. %s"
+        % ("The second reference, " + HANDMADE_TEXT[0].lower() + HANDMADE_TEXT[1:] + " The three "
+           "alternate, round after round, after two rounds that are not counted." if handmade else
+           "The two alternate, round after round, after two rounds that are not counted."),
         "",
-        "Start-up ratio = %s; lower is better. As a check on the noise, the "
-        "last row takes each program start over the bare start just before it, "
-        "round by round." % _STARTUP_HOW,
+        "Start-up ratio = %s%s; lower is better. As a check on the noise, the "
+        "last row%s takes each program start over the %s start just before it, "
+        "round by round." % (_STARTUP_HOW, ", and against the second reference " + _HANDMADE_HOW
+                             if handmade else "", "s" if handmade else "",
+                             "reference's" if handmade else "bare"),
         "",
     ]
-    bv, pv, br, pr = visible(run, "bare"), visible(run, "program"), ready(run, "bare"), ready(run, "program")
-    rows = [["Bare program", spread(bv, ms), spread(br, ms)],
-            ["QuorlDezadur.exe", spread(pv, ms), spread(pr, ms)],
-            ["Ratio of medians", "%.2f x" % (median(pv) / median(bv)), "%.2f x" % (median(pr) / median(br))]]
-    pair_v = paired_ratios(run, lambda s: s[1])
-    pair_r = paired_ratios(run, lambda s: s[2])
-    if pair_v:
-        rows.append(["Median of the per-round ratios (minimum–maximum)",
-                     "%.2f x (%.2f–%.2f)" % (median(pair_v), min(pair_v), max(pair_v)),
-                     "%.2f x (%.2f–%.2f)" % (median(pair_r), min(pair_r), max(pair_r))])
+    rows = [["Bare program", spread(visible(run, "bare"), ms), spread(ready(run, "bare"), ms)]]
+    if handmade:
+        rows.append(["Hand-made windows", spread(visible(run, "handmade"), ms),
+                     spread(ready(run, "handmade"), ms)])
+    rows.append(["QuorlDezadur.exe", spread(visible(run, "program"), ms), spread(ready(run, "program"), ms)])
+    rows += ratio_rows(run, (("bare", ""), ("handmade", "the hand-made windows")))
     out += table(["", "Visible", "Ready"], rows)
-    b, p = run.server.get("bare", {}), run.server.get("program", {})
+    b, h, p = run.server.get("bare", {}), run.server.get("handmade", {}), run.server.get("program", {})
     if b.get("requests") and p.get("requests"):
         out += ["What each asks of the wineserver from its start until its window shows "
                 "(one more start of each under a wineserver that logs every request; "
                 "bench/requests.py counts them):", ""]
+        with_h = bool(h.get("requests"))
 
         def row(label, key, times=1):
-            return [label, times * b[key], times * p[key], "%+d" % (times * (p[key] - b[key]))]
-        out += table(["Requests", "Bare program", "QuorlDezadur.exe", "Difference"], [
+            cells = [label, times * b[key]] + ([times * h[key]] if with_h else []) + [times * p[key]]
+            cells.append("%+d" % (times * (p[key] - b[key])))
+            if with_h:
+                cells.append("%+d" % (times * (p[key] - h[key])))
+            return cells
+        header = ["Requests", "Bare program"] + (["Hand-made windows"] if with_h else []) + [
+            "QuorlDezadur.exe", "Difference"] + (["Difference from the hand-made windows"] if with_h else [])
+        out += table(header, [
             row("All", "requests"),
             row("Windows created (`create_window`)", "windows"),
             row("Window classes registered (`create_class`)", "classes"),
@@ -504,6 +565,45 @@ def write_startup(run):
             row("Other", "other"),
         ])
     return out + [""]
+
+
+def write_switch(run):
+    if not run.switch.get("program") or not run.switch.get("handmade"):
+        return []
+    out = [
+        "## Switch to the installer window",
+        "",
+        "`qd_bench_launch switch` starts each program, waits for its main window and "
+        "its message loop, clicks \"Install Mod\" (a posted `BM_CLICK`), waits for "
+        "the box that opens and for its loop, lets it settle for 0.2 s, then presses "
+        "the box's OK button (a posted `BM_CLICK`). *Visible* is the time from just "
+        "before that press to the moment a visible window with the installer "
+        "window's caption is there, polled every millisecond; *ready* is the time "
+        "until that window's thread has answered a sent `WM_NULL`. The process is "
+        "then ended. The program's box is its own information box; it closes, the "
+        "main window hides and the installer window, whose system windows do not "
+        "exist until then, is made and shown.",
+        "",
+        "The reference is the same hand-made program as for start-up: its "
+        "\"Install Mod\" opens the system's own `MessageBox`, the least a box can "
+        "cost, answered by the same posted press of its OK button; when the box "
+        "has closed it hides its main window and makes and shows a window of the "
+        "installer window's class, style, place and size (703 x 689 outside) with "
+        "the same controls: the read-only memo with its text, the two edits (one "
+        "hidden), the \"Install\" button and the progress bar (the common-controls "
+        "library loaded only then, as the program does), and its two labels "
+        "painted. The two alternate, round after round, after one round that is "
+        "not counted.",
+        "",
+        "Switch ratio = %s; lower is better." % _HANDMADE_HOW,
+        "",
+    ]
+    rows = [["Hand-made windows", spread(visible(run, "handmade", "switch"), ms),
+             spread(ready(run, "handmade", "switch"), ms)],
+            ["QuorlDezadur.exe", spread(visible(run, "program", "switch"), ms),
+             spread(ready(run, "program", "switch"), ms)]]
+    rows += ratio_rows(run, (("handmade", ""),), "switch")
+    return out + table(["", "Visible", "Ready"], rows)
 
 
 def write_copies(run):
@@ -728,7 +828,14 @@ def write_limits(run):
 def write_samples(run):
     out = ["## Samples", "", "Every sample of the run, in the order taken.", ""]
     out.append("- Start-up, visible (ms), bare program: %s" % ", ".join("%.1f" % v for v in visible(run, "bare")))
+    if run.startup.get("handmade"):
+        out.append("- Start-up, visible (ms), hand-made windows: %s"
+                   % ", ".join("%.1f" % v for v in visible(run, "handmade")))
     out.append("- Start-up, visible (ms), program: %s" % ", ".join("%.1f" % v for v in visible(run, "program")))
+    for name, label in (("handmade", "hand-made windows"), ("program", "program")):
+        if run.switch.get(name):
+            out.append("- Switch to the installer window, visible (ms), %s: %s"
+                       % (label, ", ".join("%.1f" % v for v in visible(run, name, "switch"))))
     for cache in caches_measured(run):
         loops = sorted((m for c, m in run.copies if c == cache and m.startswith("loop")),
                        key=lambda m: int(m[4:]))
@@ -746,7 +853,7 @@ def report(run):
     """The whole document, as text."""
     out = []
     for section in (write_header(run), write_machine(run), write_targets(run, evaluate(run)),
-                 write_startup(run), write_copies(run), write_memory(run), write_size(run),
+                 write_startup(run), write_switch(run), write_copies(run), write_memory(run), write_size(run),
                  write_limits(run), write_samples(run)):
         out += section
     return "\n".join(out)

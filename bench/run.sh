@@ -2,7 +2,12 @@
 # Measures the program against the platform's own references, in one run,
 # and writes docs/performance.md from what it measured:
 #   - start-up: launch to main window visible, against a bare Win32 program
-#     with one empty window of the main window's size (bench/bare.cpp);
+#     with one empty window of the main window's size (bench/bare.cpp) and
+#     against the program's own windows made by hand in plain Win32
+#     (bench/handmade.cpp);
+#   - the switch to the installer window: from OK pressed on the box that
+#     "Install Mod" opens to the installer window visible, against the same
+#     hand-made windows;
 #   - the Install action's copy and the copy component's Execute on a 1 GiB
 #     file, in-process, against CopyFileA and the machine's cp, page cache
 #     warm and (source evicted) cold;
@@ -18,12 +23,13 @@
 # Usage: bash bench/run.sh [build folder]     (default: build-bench)
 # Environment knobs for quick trials (the committed report uses the
 # defaults): QD_BENCH_STARTUP_ROUNDS, QD_BENCH_MEMORY_ROUNDS,
-# QD_BENCH_COPY_ROUNDS, QD_BENCH_COPY_MIB.
+# QD_BENCH_COPY_ROUNDS, QD_BENCH_COPY_MIB, QD_BENCH_SWITCH_ROUNDS.
 set -Eeuo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-bench}
 startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-51}
 memory_rounds=${QD_BENCH_MEMORY_ROUNDS:-7}
+switch_rounds=${QD_BENCH_SWITCH_ROUNDS:-21}
 copy_rounds=${QD_BENCH_COPY_ROUNDS:-11}
 copy_mib=${QD_BENCH_COPY_MIB:-1024}
 began=$SECONDS
@@ -106,12 +112,14 @@ winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 
 # The programs run from copies in the work folder, so that the paths, and so
 # the processes, are this run's own.
-mkdir -p "$work/dist" "$work/bare" "$work/tools"
+mkdir -p "$work/dist" "$work/bare" "$work/handmade" "$work/tools"
 cp -r "$build/dist/." "$work/dist/"
 cp "$build/bench/qd_bench_bare.exe" "$work/bare/"
+cp "$build/bench/qd_bench_handmade.exe" "$work/handmade/"
 cp "$build/bench/qd_bench_launch.exe" "$build/bench/qd_bench_copy.exe" "$work/tools/"
 program=$work/dist/QuorlDezadur.exe
 bare=$work/bare/qd_bench_bare.exe
+handmade=$work/handmade/qd_bench_handmade.exe
 launch=$work/tools/qd_bench_launch.exe
 copier=$work/tools/qd_bench_copy.exe
 
@@ -159,11 +167,18 @@ record "size picture $picture"
 record "size picture_file $(stat -c %s "$here/assets/buttonbar.bmp")"
 
 # --- start-up -----------------------------------------------------------------
-say "start-up: $startup_rounds rounds, bare program and program interleaved"
-run wine "$launch" startup "$startup_rounds" 2 "$(winpath "$bare")" "$(winpath "$program")" \
-    </dev/null >"$work/startup.txt" 2>>"$work/launch.log"
-tr -d '\r' <"$work/startup.txt" | awk '$1 == "startup" {
-    print "startup", ($2 == 0 ? "bare" : "program"), $3, $4, $5 }' >>"$raw"
+say "start-up: $startup_rounds rounds, bare program, hand-made windows and program interleaved"
+run wine "$launch" startup "$startup_rounds" 2 "$(winpath "$bare")" "$(winpath "$handmade")" \
+    "$(winpath "$program")" </dev/null >"$work/startup.txt" 2>>"$work/launch.log"
+tr -d '\r' <"$work/startup.txt" | awk 'BEGIN { split("bare handmade program", name) }
+    $1 == "startup" { print "startup", name[$2 + 1], $3, $4, $5 }' >>"$raw"
+
+# --- the switch to the installer window -------------------------------------
+say "switch to the installer window: $switch_rounds rounds, hand-made windows and program interleaved"
+run wine "$launch" switch "$switch_rounds" 1 "$(winpath "$handmade")" "$(winpath "$program")" \
+    </dev/null >"$work/switch.txt" 2>>"$work/launch.log"
+tr -d '\r' <"$work/switch.txt" | awk 'BEGIN { split("handmade program", name) }
+    $1 == "switch" { print "switch", name[$2 + 1], $3, $4, $5 }' >>"$raw"
 
 # --- memory -------------------------------------------------------------------
 # The Unix process of a Windows program started by the launcher: its command
@@ -357,12 +372,13 @@ server_pid=$!
 sleep 0.5
 wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
 keep_pid=$!
-run wine "$launch" startup 1 1 "$(winpath "$bare")" "$(winpath "$program")" </dev/null >/dev/null 2>&1
+run wine "$launch" startup 1 1 "$(winpath "$bare")" "$(winpath "$handmade")" "$(winpath "$program")" \
+    </dev/null >/dev/null 2>&1
 stop_server
 wait "$server_pid" 2>/dev/null || true
 server_pid=""
-python3 "$here/bench/requests.py" "$work/server.log" qd_bench_bare.exe=bare QuorlDezadur.exe=program \
-    >>"$raw"
+python3 "$here/bench/requests.py" "$work/server.log" qd_bench_bare.exe=bare \
+    qd_bench_handmade.exe=handmade QuorlDezadur.exe=program >>"$raw"
 rm -f "$work/server.log"
 
 record "elapsed $((SECONDS - began))"

@@ -33,6 +33,8 @@ class ParseRecords(unittest.TestCase):
         ("machine wine wine-8.0 (Debian 8.0~repack-4)", "machine", {"wine": "wine-8.0 (Debian 8.0~repack-4)"}),
         ("size exe 2797568", "sizes", {"exe": 2797568}),
         ("startup bare 3 762.576 886.919", "startup", {"bare": [(3, 762.576, 886.919)]}),
+        ("startup handmade 4 700.5 810.25", "startup", {"handmade": [(4, 700.5, 810.25)]}),
+        ("switch program 2 230.5 310.125", "switch", {"program": [(2, 230.5, 310.125)]}),
         ("smaps bare-main [shared memory] 1284 0", "smaps", {"bare-main": {"[shared memory]": (1284, 0)}}),
         ("copy replace loop61440 2 2.633", "copies", {("replace", "loop61440"): [2.633]}),
         ("cpu cold install 4 1.25", "cpu", {("cold", "install"): [1.25]}),
@@ -82,6 +84,8 @@ class ParseRecords(unittest.TestCase):
     BAD = [
         ("bogus 1 2", "line 2: unknown record 'bogus'"),
         ("startup bare 3 762.5", "line 2: startup record with 4 fields, needs 5"),
+        ("switch handmade 1 200.0", "line 2: switch record with 4 fields, needs 5"),
+        ("switch program one 200.0 250.0", "line 2: invalid literal"),
         ("size exe big", "line 2: invalid literal"),
         ("dd warm 64k 1 0.5 0.4", "line 2: invalid literal"),
     ]
@@ -114,6 +118,18 @@ def hand_made_run():
     ])
 
 
+def run_with_references():
+    """Start-ups of all three programs, and switches of two, in three rounds."""
+    return report.parse_raw([
+        "startup bare 1 100 150", "startup handmade 1 110 160", "startup program 1 120 170",
+        "startup bare 2 200 250", "startup handmade 2 205 255", "startup program 2 210 260",
+        "startup bare 3 300 350", "startup handmade 3 320 370", "startup program 3 330 390",
+        "switch handmade 1 100 130", "switch program 1 150 180",
+        "switch handmade 2 120 150", "switch program 2 170 200",
+        "switch handmade 3 140 170", "switch program 3 160 190",
+    ])
+
+
 class Targets(unittest.TestCase):
     def result(self, results, measure):
         return next(r for r in results if r.target.measure == measure)
@@ -136,6 +152,37 @@ class Targets(unittest.TestCase):
                 self.assertAlmostEqual(r.reference, reference)
                 self.assertAlmostEqual(r.figure, figure)
                 self.assertEqual(r.met, met)
+
+    def test_figures_against_the_hand_made_windows(self):
+        results = report.evaluate(run_with_references())
+        cases = [
+            # measure, subject, reference, figure, met
+            ("Start-up, launch to main window visible", 210, 200, 1.05, True),
+            ("Start-up, launch to main window visible, against the same windows made by hand",
+             210, 205, 210 / 205, True),
+            ("Switch to the installer window, OK pressed to installer window visible",
+             160, 120, 160 / 120, False),
+        ]
+        self.assertEqual([r.target.measure for r in results], [c[0] for c in cases])
+        for measure, subject, reference, figure, met in cases:
+            with self.subTest(measure=measure):
+                r = self.result(results, measure)
+                self.assertAlmostEqual(r.subject, subject)
+                self.assertAlmostEqual(r.reference, reference)
+                self.assertAlmostEqual(r.figure, figure)
+                self.assertEqual(r.met, met)
+
+    def test_limits_against_the_hand_made_windows(self):
+        # The same figures, just inside and just outside each limit.
+        cases = [("Start-up, launch to main window visible, against the same windows made by hand",
+                  "startup", 1.03), ("Switch to the installer window, OK pressed to installer window "
+                                     "visible", "switch", 1.25)]
+        for measure, kind, limit in cases:
+            for ratio, met in ((limit - 0.001, True), (limit + 0.001, False)):
+                with self.subTest(measure=measure, ratio=ratio):
+                    run = report.parse_raw(["%s handmade 1 1000 1100" % kind,
+                                            "%s program 1 %.3f 1200" % (kind, 1000 * ratio)])
+                    self.assertEqual(self.result(report.evaluate(run), measure).met, met)
 
     def test_what_was_not_measured_has_no_row(self):
         measures = {r.target.measure for r in report.evaluate(hand_made_run())}
@@ -164,7 +211,7 @@ class Targets(unittest.TestCase):
 
 
 # The value fields of each kind of record, which a perturbed run changes.
-VALUES = {"startup": [3, 4], "memory": [4, 5, 6, 7, 8, 9, 10], "copy": [4], "cpu": [4], "dd": [4, 5],
+VALUES = {"startup": [3, 4], "switch": [3, 4], "memory": [4, 5, 6, 7, 8, 9, 10], "copy": [4], "cpu": [4], "dd": [4, 5],
           "close": [2], "resident": [4], "server": [3], "elapsed": [1], "smaps": [-2, -1], "size": [2]}
 
 
@@ -234,7 +281,7 @@ class Document(unittest.TestCase):
 
     def prose(self, text):
         return [l for l in text.splitlines()
-                if not l.startswith("|") and not l.startswith(("- Start-up, ", "- Copy, ", "- Memory, "))]
+                if not l.startswith("|") and not l.startswith(("- Start-up, ", "- Switch to ", "- Copy, ", "- Memory, "))]
 
     def test_prose_does_not_change_with_the_figures(self):
         other = report.report(report.parse_raw(perturbed(self.lines, 1.37)))
@@ -258,6 +305,76 @@ class Document(unittest.TestCase):
         headings = [l for l in self.text.splitlines() if l.startswith("## ")]
         self.assertEqual(headings, ["## Machine", "## Targets", "## Start-up", "## Copies of a 1024 MiB file",
                                     "## Memory", "## Size", "## What limits each ratio", "## Samples"])
+
+
+def with_references(lines):
+    """The kept run as if it had measured the second reference and the
+    switch: a hand-made start-up a tenth faster than each bare one of its
+    round, switches in three rounds, and the hand-made program's requests."""
+    out = list(lines)
+    for line in lines:
+        f = line.split()
+        if f[:2] == ["startup", "bare"]:
+            out.append("startup handmade %s %.3f %.3f" % (f[2], float(f[3]) * 0.9, float(f[4]) * 0.9))
+        if f[:2] == ["server", "bare"]:
+            out.append("server handmade %s %d" % (f[2], int(f[3]) + 50))
+    for r, (h, p) in enumerate(((180.5, 240.25), (190.0, 230.75), (175.25, 260.5))):
+        out += ["switch handmade %d %.3f %.3f" % (r, h, h + 20), "switch program %d %.3f %.3f" % (r, p, p + 30)]
+    return out
+
+
+class DocumentWithReferences(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        with open(RAW, encoding="utf-8") as f:
+            cls.lines = with_references(f.read().splitlines())
+        cls.text = report.report(report.parse_raw(cls.lines))
+
+    def section(self, heading):
+        return self.text.split("\n## %s\n" % heading)[1].split("\n## ")[0]
+
+    def row(self, label, heading="Start-up"):
+        rows = [r for r in table_rows(self.section(heading)) if r.startswith("| %s |" % label)]
+        self.assertEqual(len(rows), 1, label)
+        return [c.strip() for c in rows[0].strip("|").split("|")]
+
+    def test_sections_in_order(self):
+        headings = [l for l in self.text.splitlines() if l.startswith("## ")]
+        self.assertEqual(headings[2:5], ["## Start-up", "## Switch to the installer window",
+                                         "## Copies of a 1024 MiB file"])
+
+    def test_startup_rows_against_both_references(self):
+        run = report.parse_raw(self.lines)
+        program, handmade = report.visible(run, "program"), report.visible(run, "handmade")
+        self.assertEqual(self.row("Ratio of medians")[1], "1.02 x")  # as in the kept run
+        self.assertEqual(self.row("Ratio of medians, against the hand-made windows")[1],
+                         "%.2f x" % (report.median(program) / report.median(handmade)))
+        self.assertTrue(self.row("Hand-made windows")[1].endswith("n=51)"))
+        self.assertEqual(self.row("Median of the per-round ratios (minimum–maximum)")[1], "1.10 x (0.36–2.85)")
+        # Each program start over the hand-made start of its round, a tenth
+        # shorter than the bare one: the bare ratios over 0.9.
+        self.assertEqual(self.row("Median of the per-round ratios against the hand-made windows "
+                                  "(minimum–maximum)")[1], "1.22 x (0.40–3.17)")
+
+    def test_requests_against_both_references(self):
+        self.assertEqual(self.row("All"), ["All", "1779", "1829", "2005", "+226", "+176"])
+
+    def test_switch_rows(self):
+        target = self.row("Switch to the installer window, OK pressed to installer window visible", "Targets")
+        self.assertEqual(target[1:4] + target[5:], ["240.2 ms", "180.5 ms (hand-made windows)", "1.33 x",
+                                                    "at most 1.25 x", "**missed**"])
+        switch = "Switch to the installer window"
+        self.assertEqual(self.row("QuorlDezadur.exe", switch),
+                         ["QuorlDezadur.exe", "240.2 ms (230.8 ms–260.5 ms, n=3)", "270.2 ms (260.8 ms–290.5 ms, n=3)"])
+        self.assertEqual(self.row("Ratio of medians", switch), ["Ratio of medians", "1.33 x", "1.35 x"])
+        # Round by round: 240.25 / 180.5, 230.75 / 190, 260.5 / 175.25.
+        self.assertEqual(self.row("Median of the per-round ratios (minimum–maximum)", switch)[1],
+                         "1.33 x (1.21–1.49)")
+
+    def test_prose_does_not_change_with_the_figures(self):
+        other = report.report(report.parse_raw(perturbed(self.lines, 1.37)))
+        self.assertNotEqual(table_rows(other), table_rows(self.text))
+        self.assertEqual(Document.prose(None, other), Document.prose(None, self.text))
 
 
 if __name__ == "__main__":
