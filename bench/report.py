@@ -499,7 +499,7 @@ def ratio_rows(run, references, table="startup"):
 
 
 HANDMADE_TEXT = (
-    "`qd_bench_handmade` (bench/handmade.cpp) makes the program's own windows by "
+    "The second reference, `qd_bench_handmade` (bench/handmade.cpp), makes the program's own windows by "
     "hand in plain Win32, with no class library and no layout to read: the hidden "
     "owner window of the taskbar entry, the main window with its memo and its "
     "text, its two buttons and the picture (the program's BUTTONBAR bitmap, from "
@@ -522,14 +522,14 @@ def write_startup(run):
         "reference, `qd_bench_bare` (bench/bare.cpp), shows one empty window with "
         "the main window's style, place and client size (662 x 464) and nothing "
         "else: the least any program can do here. %s"
-        % ("The second reference, " + HANDMADE_TEXT[0].lower() + HANDMADE_TEXT[1:] + " The three "
+        % (HANDMADE_TEXT + " The three "
            "alternate, round after round, after two rounds that are not counted." if handmade else
            "The two alternate, round after round, after two rounds that are not counted."),
         "",
         "Start-up ratio = %s%s; lower is better. As a check on the noise, the "
-        "last row%s takes each program start over the %s start just before it, "
+        "last row%s each program start over the %s start just before it, "
         "round by round." % (_STARTUP_HOW, ", and against the second reference " + _HANDMADE_HOW
-                             if handmade else "", "s" if handmade else "",
+                             if handmade else "", "s take" if handmade else " takes",
                              "reference's" if handmade else "bare"),
         "",
     ]
