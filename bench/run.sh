@@ -385,4 +385,6 @@ record "elapsed $((SECONDS - began))"
 cp "$raw" "$build/bench/raw.txt" # the figures behind the report, kept with the build
 mkdir -p "$here/docs"
 python3 "$here/bench/report.py" "$raw" >"$here/docs/performance.md"
+# And beside the report, for the tests of report.py (bench/test_report.py).
+cp "$raw" "$here/bench/testdata/raw-latest.txt"
 say "wrote docs/performance.md in $((SECONDS - began)) s"

@@ -1,8 +1,10 @@
 """Tests of report.py. Run from bench/: python3 -m unittest
 
-testdata/raw.txt is the raw file of the run behind the committed
-docs/performance.md, as run.sh kept it; testdata/report-before-split.md is what
-report.py wrote from it before the reasons moved to docs/performance-notes.md.
+testdata/raw.txt is the raw file of the run behind docs/performance.md when
+the reasons moved to docs/performance-notes.md, as run.sh kept it;
+testdata/report-before-split.md is what report.py wrote from it before they
+moved. testdata/raw-latest.txt is the raw file of the run behind the
+committed docs/performance.md, which run.sh writes beside the document.
 """
 
 import os
@@ -14,6 +16,8 @@ import report
 HERE = os.path.dirname(os.path.abspath(__file__))
 RAW = os.path.join(HERE, "testdata", "raw.txt")
 BEFORE = os.path.join(HERE, "testdata", "report-before-split.md")
+RAW_LATEST = os.path.join(HERE, "testdata", "raw-latest.txt")
+DOCUMENT = os.path.join(HERE, "..", "docs", "performance.md")
 NOTES = os.path.join(HERE, "..", "docs", "performance-notes.md")
 
 NUMBER = re.compile(r"\d+(?:\.\d+)?")
@@ -375,6 +379,26 @@ class DocumentWithReferences(unittest.TestCase):
         other = report.report(report.parse_raw(perturbed(self.lines, 1.37)))
         self.assertNotEqual(table_rows(other), table_rows(self.text))
         self.assertEqual(Document.prose(None, other), Document.prose(None, self.text))
+
+
+class LatestRun(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.latest = report.read_raw(RAW_LATEST)
+
+    def test_every_sample_was_read(self):
+        # run.sh's default rounds: 51 start-ups of each, 21 switches of each.
+        counts = {(kind, name): len(getattr(self.latest, kind).get(name, []))
+                  for kind, names in (("startup", ("bare", "handmade", "program")),
+                                      ("switch", ("handmade", "program"))) for name in names}
+        self.assertEqual(set(counts.values()), {51, 21}, counts)
+        self.assertEqual({k: v for k, v in counts.items() if v == 21},
+                         {("switch", "handmade"): 21, ("switch", "program"): 21})
+        self.assertEqual(set(self.latest.server), {"bare", "handmade", "program"})
+
+    def test_the_committed_document_is_written_from_it(self):
+        with open(DOCUMENT, encoding="utf-8") as f:
+            self.assertEqual(f.read(), report.report(self.latest))
 
 
 if __name__ == "__main__":
