@@ -57,7 +57,7 @@ class Texts(unittest.TestCase):
                 self.assertEqual(c_string(name), expected)
 
     def test_the_layouts_are_read_whole(self):
-        # A reader that stopped early would compare a part with a part.
+        # A reader that stopped early would compare too little on both sides.
         self.assertEqual(len(layout_lines("Unit1.layout", "Memo1")), 7)
         self.assertEqual(layout_lines("Unit2.layout", "Memo1")[-1],
                          "Thanks for playing the mod, and have fun with it! ")
