@@ -19,11 +19,15 @@ void TForm::UpdateScrollBars() {
             rangeY_ = std::max(rangeY_, c->Top() + c->Height());
         }
     }
-    // Nothing to scroll and no bar to take away: leave the bars alone.
+    // Controls that fit the view and no bar to take away: nothing to scroll,
+    // so the bars are left alone.
     const bool bars = (GetWindowLongA(handle_, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) != 0;
+    RECT view{};
+    GetClientRect(handle_, &view);
+    const bool overflow = rangeX_ > view.right || rangeY_ > view.bottom;
     // Showing one bar narrows the client area and may call for the other,
     // so settle both before reading the client size for the last time.
-    for (int pass = 0; pass < 3 && (bars || rangeX_ > 0 || rangeY_ > 0); ++pass) {
+    for (int pass = 0; pass < 3 && (bars || overflow); ++pass) {
         RECT r{};
         GetClientRect(handle_, &r);
         SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
