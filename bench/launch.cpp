@@ -2,14 +2,16 @@
 // same wineserver and desktop, for the benchmark script.
 //
 //   qd_bench_launch startup <rounds> <warm-up rounds> <exe>...
-//       Per round, each program in turn (interleaved): the time from
+//       Per round, each program in turn (interleaved, the order turning by
+//       one each round): the time from
 //       CreateProcess to its first visible top-level window of at least
 //       64 x 64 pixels ("visible"), and to that window's thread answering a
 //       sent WM_NULL ("ready", the message loop runs). The window is then
 //       closed with WM_CLOSE and the process waited for.
 //       Prints: startup <exe index> <round> <visible ms> <ready ms>
 //   qd_bench_launch switch <rounds> <warm-up rounds> <exe>...
-//       Per round, each program in turn (interleaved): starts it, waits for
+//       Per round, each program in turn (interleaved, the order turning by
+//       one each round): starts it, waits for
 //       its main window and loop, clicks "Install Mod" (a posted BM_CLICK),
 //       waits for the box that opens and its loop, lets it settle, then
 //       presses the box's "OK" (a posted BM_CLICK) and takes the time from
@@ -190,9 +192,20 @@ void PrintMemory(const char* window, const Child& child) {
         Fail("no answer on standard input");
 }
 
+// Which program goes k-th in a round: the order turns by one each round, so
+// that over the rounds each program starts as often in each place of a
+// round, and what a start leaves behind for the next one (the previous
+// process's teardown, the shell's taskbar work) falls on all of them alike.
+std::size_t InTurn(int round, std::size_t k, std::size_t count) {
+    const auto turn =
+        static_cast<std::size_t>(round % static_cast<int>(count) + static_cast<int>(count));
+    return (k + turn) % count;
+}
+
 int Startup(int rounds, int warmup, const std::vector<std::wstring>& exes) {
     for (int round = -warmup; round < rounds; ++round) {
-        for (std::size_t i = 0; i < exes.size(); ++i) {
+        for (std::size_t k = 0; k < exes.size(); ++k) {
+            const std::size_t i = InTurn(round, k, exes.size());
             Child child;
             const double t0 = Now();
             Start(exes[i], child);
@@ -236,7 +249,8 @@ void End(Child& child) {
 
 int Switch(int rounds, int warmup, const std::vector<std::wstring>& exes) {
     for (int round = -warmup; round < rounds; ++round) {
-        for (std::size_t i = 0; i < exes.size(); ++i) {
+        for (std::size_t k = 0; k < exes.size(); ++k) {
+            const std::size_t i = InTurn(round, k, exes.size());
             Child child;
             Start(exes[i], child);
             HWND main = WaitWindow(child);

@@ -523,14 +523,16 @@ def write_startup(run):
         "the main window's style, place and client size (662 x 464) and nothing "
         "else: the least any program can do here. %s"
         % (HANDMADE_TEXT + " The three "
-           "alternate, round after round, after two rounds that are not counted." if handmade else
+           "take turns, the order turning by one each round so that each starts as often "
+           "in each place, after two rounds that are not counted." if handmade else
            "The two alternate, round after round, after two rounds that are not counted."),
         "",
         "Start-up ratio = %s%s; lower is better. As a check on the noise, the "
-        "last row%s each program start over the %s start just before it, "
+        "last row%s each program start over the %s start %s, "
         "round by round." % (_STARTUP_HOW, ", and against the second reference " + _HANDMADE_HOW
                              if handmade else "", "s take" if handmade else " takes",
-                             "reference's" if handmade else "bare"),
+                             "reference's" if handmade else "bare",
+                             "of the same round" if handmade else "just before it"),
         "",
     ]
     rows = [["Bare program", spread(visible(run, "bare"), ms), spread(ready(run, "bare"), ms)]]
@@ -592,8 +594,8 @@ def write_switch(run):
         "the same controls: the read-only memo with its text, the two edits (one "
         "hidden), the \"Install\" button and the progress bar (the common-controls "
         "library loaded only then, as the program does), and its two labels "
-        "painted. The two alternate, round after round, after one round that is "
-        "not counted.",
+        "painted. The two take turns, the order turning each round, after one "
+        "round that is not counted.",
         "",
         "Switch ratio = %s; lower is better." % _HANDMADE_HOW,
         "",

@@ -14,9 +14,9 @@
 #   - private bytes and working set with each window shown, against the bare
 #     program;
 #   - the size of the .exe against the picture it carries.
-# Every comparison is interleaved (reference, subject, reference, ...) and
-# taken as a ratio of medians, because the machine may be busy with other
-# work. The run gets an Xvfb display, a Wine prefix and a wineserver of its
+# Every comparison is interleaved (reference, subject, reference, ...; the
+# launches take turns in an order that turns each round) and taken as a
+# ratio of medians, because the machine may be busy with other work. The run gets an Xvfb display, a Wine prefix and a wineserver of its
 # own; all of them, and its big files, go at the end, also on failure or
 # interruption.
 #
