@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs every test suite (unit, component and end-to-end) on this machine.
 #
-# As root: installs what is missing and builds (setup.sh) and checks the
-# sources' format (format.sh), then runs ctest as the unprivileged user
-# qdtest, because Wine enforces read-only attributes and folder permissions
-# only for such a user. The run gets a Wine prefix, an Xvfb display and a
-# wineserver of its own; all of them are stopped at the end, also when a test
-# fails or the script is interrupted.
+# As root: installs what is missing and builds (setup.sh), checks the
+# sources' format (format.sh) and runs the benchmark report's tests, then
+# runs ctest as the unprivileged user qdtest, because Wine enforces
+# read-only attributes and folder permissions only for such a user. The run
+# gets a Wine prefix, an Xvfb display and a wineserver of its own; all of
+# them are stopped at the end, also when a test fails or the script is
+# interrupted.
 #
 # The disk-full tests get a small file system of the run's own, mounted here
 # and mapped in the prefix as drive Q: (unmounted at the end).
@@ -96,10 +97,12 @@ esac
 bash "$src/scripts/setup.sh"
 echo "test: set-up and build took $((SECONDS - began)) s"
 
-# The sources follow .clang-format; a difference fails the run, after the
+# The sources follow .clang-format, and the benchmark report's own tests
+# pass (they need no Wine); a failure of either fails the run, after the
 # suites have run.
-format_rc=0
+format_rc=0 bench_rc=0
 bash "$src/scripts/format.sh" || format_rc=1
+(cd "$src/bench" && python3 -m unittest -q) || bench_rc=1
 
 if [ "$src" = "$here" ]; then
     mkdir -p "$build/Testing"
@@ -219,6 +222,10 @@ echo "test: ${summary:-ctest printed no summary} (ctest took $((SECONDS - ctest_
     "all $((SECONDS - began)) s)"
 if [ "$format_rc" -ne 0 ]; then
     echo "test: the sources differ from .clang-format (listed above)" >&2
+    [ "$rc" -ne 0 ] || rc=1
+fi
+if [ "$bench_rc" -ne 0 ]; then
+    echo "test: the benchmark report's tests failed (above)" >&2
     [ "$rc" -ne 0 ] || rc=1
 fi
 exit "$rc"
