@@ -138,6 +138,16 @@ class Targets(unittest.TestCase):
     def result(self, results, measure):
         return next(r for r in results if r.target.measure == measure)
 
+    def assert_results(self, results, cases):
+        """Each case: measure, subject, reference, figure, met."""
+        for measure, subject, reference, figure, met in cases:
+            with self.subTest(measure=measure):
+                r = self.result(results, measure)
+                self.assertAlmostEqual(r.subject, subject)
+                self.assertAlmostEqual(r.reference, reference)
+                self.assertAlmostEqual(r.figure, figure)
+                self.assertEqual(r.met, met)
+
     def test_figures(self):
         results = report.evaluate(hand_made_run())
         cases = [
@@ -149,13 +159,7 @@ class Targets(unittest.TestCase):
             ("Memory, working set, main window shown", 20971520, 10485760, 10485760, False),
             ("Size of the .exe against the picture it carries", 1000000, 300000, 700000, False),
         ]
-        for measure, subject, reference, figure, met in cases:
-            with self.subTest(measure=measure):
-                r = self.result(results, measure)
-                self.assertAlmostEqual(r.subject, subject)
-                self.assertAlmostEqual(r.reference, reference)
-                self.assertAlmostEqual(r.figure, figure)
-                self.assertEqual(r.met, met)
+        self.assert_results(results, cases)
 
     def test_figures_against_the_hand_made_windows(self):
         results = report.evaluate(run_with_references())
@@ -168,13 +172,7 @@ class Targets(unittest.TestCase):
              160, 120, 160 / 120, False),
         ]
         self.assertEqual([r.target.measure for r in results], [c[0] for c in cases])
-        for measure, subject, reference, figure, met in cases:
-            with self.subTest(measure=measure):
-                r = self.result(results, measure)
-                self.assertAlmostEqual(r.subject, subject)
-                self.assertAlmostEqual(r.reference, reference)
-                self.assertAlmostEqual(r.figure, figure)
-                self.assertEqual(r.met, met)
+        self.assert_results(results, cases)
 
     def test_limits_against_the_hand_made_windows(self):
         # The same figures, just inside and just outside each limit.
