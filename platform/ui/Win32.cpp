@@ -106,21 +106,19 @@ LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
     return result;
 }
 
-void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, ClassIcons icons,
-                             int extraBytes, WNDPROC proc) {
+void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, ClassIcons icons) {
     static std::set<std::string> registered;
     if (registered.count(name))
         return;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = style;
-    wc.lpfnWndProc = proc;
+    wc.lpfnWndProc = &HandlerWindowProc;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     wc.hbrBackground = background;
     wc.hIcon = icons.big;
     wc.hIconSm = icons.small;
-    wc.cbWndExtra = extraBytes;
     wc.lpszClassName = name;
     if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
         RaiseLastOSError(std::string("RegisterClassEx ") + name);

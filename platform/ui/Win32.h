@@ -37,14 +37,14 @@ TMessageHandler* HandlerOf(HWND hwnd) noexcept;
 void BindHandler(HWND hwnd, TMessageHandler* handler) noexcept;
 void UnbindHandler(HWND hwnd) noexcept;
 
-// Registers a window class of ours once, with `extraBytes` bytes of its own
-// per window. The class icons are what its windows show unless given icons
+// Registers a window class of ours once, with HandlerWindowProc as its
+// procedure. The class icons are what its windows show unless given icons
 // of their own.
 struct ClassIcons {
     HICON big = nullptr, small = nullptr;
 };
-void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, ClassIcons icons = {},
-                             int extraBytes = 0, WNDPROC proc = &HandlerWindowProc);
+void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background,
+                             ClassIcons icons = {});
 
 // Runs a piece of message handling; any failure it raises goes to the
 // application's error box. Nothing may unwind through a system callback.
