@@ -202,25 +202,43 @@ std::size_t InTurn(int round, std::size_t k, std::size_t count) {
     return (k + turn) % count;
 }
 
-int Startup(int rounds, int warmup, const std::vector<std::wstring>& exes) {
+// A timed launch: from its start to the window visible, and to its loop
+// answering.
+struct Times {
+    double visible, ready;
+};
+
+// Rounds of `measure` (one launch of a program, timed) for each program in
+// turn; the rounds from 0 on are printed as "<kind> <exe index> <round>
+// <visible ms> <ready ms>".
+template <class Measure>
+int Rounds(const char* kind, int rounds, int warmup, const std::vector<std::wstring>& exes,
+           Measure measure) {
     for (int round = -warmup; round < rounds; ++round) {
         for (std::size_t k = 0; k < exes.size(); ++k) {
             const std::size_t i = InTurn(round, k, exes.size());
-            Child child;
-            const double t0 = Now();
-            Start(exes[i], child);
-            HWND h = WaitWindow(child);
-            const double visible = Now() - t0;
-            WaitReady(h);
-            const double ready = Now() - t0;
-            CloseAndWait(child, h);
+            const Times t = measure(exes[i]);
             if (round >= 0) {
-                std::printf("startup %zu %d %.3f %.3f\n", i, round, visible, ready);
+                std::printf("%s %zu %d %.3f %.3f\n", kind, i, round, t.visible, t.ready);
                 std::fflush(stdout);
             }
         }
     }
     return 0;
+}
+
+int Startup(int rounds, int warmup, const std::vector<std::wstring>& exes) {
+    return Rounds("startup", rounds, warmup, exes, [](const std::wstring& exe) {
+        Child child;
+        const double t0 = Now();
+        Start(exe, child);
+        HWND h = WaitWindow(child);
+        const double visible = Now() - t0;
+        WaitReady(h);
+        const double ready = Now() - t0;
+        CloseAndWait(child, h);
+        return Times{visible, ready};
+    });
 }
 
 // Clicks "Install Mod" on the main window and gives the "OK" button of the
@@ -248,32 +266,25 @@ void End(Child& child) {
 }
 
 int Switch(int rounds, int warmup, const std::vector<std::wstring>& exes) {
-    for (int round = -warmup; round < rounds; ++round) {
-        for (std::size_t k = 0; k < exes.size(); ++k) {
-            const std::size_t i = InTurn(round, k, exes.size());
-            Child child;
-            Start(exes[i], child);
-            HWND main = WaitWindow(child);
-            WaitReady(main);
-            HWND ok = OpenInstallBox(child, main);
-            // The box's loop runs and its first paint is done: only the
-            // switch is timed.
-            WaitReady(ok);
-            Sleep(200);
-            const double t0 = Now();
-            PostMessageW(ok, BM_CLICK, 0, 0);
-            HWND installer = WaitWindow(child, kInstallerCaption);
-            const double visible = Now() - t0;
-            WaitReady(installer);
-            const double ready = Now() - t0;
-            End(child);
-            if (round >= 0) {
-                std::printf("switch %zu %d %.3f %.3f\n", i, round, visible, ready);
-                std::fflush(stdout);
-            }
-        }
-    }
-    return 0;
+    return Rounds("switch", rounds, warmup, exes, [](const std::wstring& exe) {
+        Child child;
+        Start(exe, child);
+        HWND main = WaitWindow(child);
+        WaitReady(main);
+        HWND ok = OpenInstallBox(child, main);
+        // The box's loop runs and its first paint is done: only the switch
+        // is timed.
+        WaitReady(ok);
+        Sleep(200);
+        const double t0 = Now();
+        PostMessageW(ok, BM_CLICK, 0, 0);
+        HWND installer = WaitWindow(child, kInstallerCaption);
+        const double visible = Now() - t0;
+        WaitReady(installer);
+        const double ready = Now() - t0;
+        End(child);
+        return Times{visible, ready};
+    });
 }
 
 int Memory(const std::wstring& exe, bool install) {

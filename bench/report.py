@@ -99,12 +99,9 @@ def _size(run, f):
     run.sizes[f[1]] = int(f[2])
 
 
-def _startup_record(run, f):
-    _add(run.startup, f[1], (int(f[2]), float(f[3]), float(f[4])))
-
-
-def _switch_record(run, f):
-    _add(run.switch, f[1], (int(f[2]), float(f[3]), float(f[4])))
+def _timed_record(run, f):
+    """startup or switch: into the table of that name."""
+    _add(getattr(run, f[0]), f[1], (int(f[2]), float(f[3]), float(f[4])))
 
 
 def _memory_record(run, f):
@@ -164,8 +161,8 @@ def _elapsed(run, f):
 RECORDS = {
     "machine": (2, _machine),  # machine <key> <text...>
     "size": (3, _size),  # size <what> <bytes>
-    "startup": (5, _startup_record),  # startup <name> <round> <visible ms> <ready ms>
-    "switch": (5, _switch_record),  # switch <name> <round> <visible ms> <ready ms>
+    "startup": (5, _timed_record),  # startup <name> <round> <visible ms> <ready ms>
+    "switch": (5, _timed_record),  # switch <name> <round> <visible ms> <ready ms>
     "memory": (7, _memory_record),  # see _memory_reading
     "smaps": (5, _smaps),  # smaps <name-window> <mapping...> <rss KiB> <anon KiB>
     "copy": (5, _copy_record),  # copy <cache> <means> <round> <seconds>
