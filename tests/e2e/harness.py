@@ -30,6 +30,18 @@ def wine_env():
     return env
 
 
+def ctest(name):
+    """The name CTest runs a test under, e2e.<name> (list_tests.py): on a
+    test method, that method alone; on a test class, the whole class in one
+    run (a class that prepares something costly once for all its methods).
+    A test without one runs under a name made from its module, class and
+    method."""
+    def mark(test):
+        test.ctest_name = name
+        return test
+    return mark
+
+
 class Screenshot:
     """The whole X screen, as RGB triples."""
 

@@ -27,8 +27,8 @@ import subprocess
 import tempfile
 import unittest
 
-from harness import (START_TIMEOUT, Probe, ProgramTest, child, client_pos, windows_path,
-                     wine_env)
+from harness import (START_TIMEOUT, Probe, ProgramTest, child, client_pos, ctest,
+                     windows_path, wine_env)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFIX_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "prefix.sh")
@@ -451,6 +451,7 @@ class DensityChecks:
         self.fail("%s is still not in view after 10 pages: %s" % (name, ctl["pos"]))
 
 
+@ctest("manifest_dpi_aware")
 class Manifest(ProgramTest):
     def test_system_dpi_aware_without_common_controls_6(self):
         """The system reads the program's manifest as system DPI-aware (it
@@ -471,18 +472,22 @@ class Manifest(ProgramTest):
         self.assertEqual(out[0]["assemblies"], 1, "assemblies in the activation context")
 
 
+@ctest("density_96")
 class Density96(DensityChecks, PrefixTest):
     """The run's own prefix, at 96 dpi: nothing is scaled."""
 
 
+@ctest("density_120")
 class Density120(DensityChecks, PrefixTest):
     dpi = 120
 
 
+@ctest("density_144")
 class Density144(DensityChecks, PrefixTest):
     dpi = 144
 
 
+@ctest("button_face")
 class ButtonFace(PrefixTest):
     """Another button-face colour: the picture keeps its own flat grey."""
 

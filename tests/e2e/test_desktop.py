@@ -15,7 +15,7 @@ import unittest
 
 import test_installer
 import test_program
-from harness import windows_path
+from harness import ctest, windows_path
 from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION
 
 TITLE = "Quorldezadur"       # the application title of QuorlDezadur.exe
@@ -99,6 +99,7 @@ class Shell:
 
 
 class Entry(test_program.Started, Shell):
+    @ctest("entry_at_start_and_end")
     def test_shown_at_start_and_gone_at_the_end(self):
         self.assert_one_entry("with the main window shown")
         self.desktop.key("alt+F4")
@@ -107,11 +108,13 @@ class Entry(test_program.Started, Shell):
                           if e["visible"] and e["caption"] == TITLE], [],
                          "an entry outlives the program")
 
+    @ctest("entry_minimise_main")
     def test_minimise_by_the_box_and_restore_by_the_entry(self):
         self.assert_one_entry("with the main window shown")
         self.minimise_by_its_box_and_restore_by_the_entry(self.main, MAIN_CAPTION)
         self.assert_one_entry("after the restore")
 
+    @ctest("entry_restore_by_state")
     def test_restore_follows_the_entry_windows_state(self):
         # Another program (a task switcher, say) minimises and restores the
         # window the entry stands for, with no system command.
@@ -125,10 +128,12 @@ class Entry(test_program.Started, Shell):
 
 
 class InstallerEntry(test_installer.InstallerShown, Shell):
+    @ctest("entry_with_installer")
     def test_shown_with_the_installer_window(self):
         self.assert_one_entry("with the installer window shown")
         self.assertFalse(self.window(MAIN_CAPTION)["visible"])
 
+    @ctest("entry_minimise_installer")
     def test_minimise_the_installer_and_restore_it_alone(self):
         self.minimise_by_its_box_and_restore_by_the_entry(self.installer, INSTALLER_CAPTION)
         self.assertFalse(self.window(MAIN_CAPTION)["visible"],
@@ -139,6 +144,7 @@ class InstallerEntry(test_installer.InstallerShown, Shell):
         self.desktop.click(x + w // 2, y + h // 2)
         return self.wait_window("--class", BOX_CLASS, "--visible")
 
+    @ctest("entry_brings_box_forward")
     def test_the_entry_brings_an_open_box_forward(self):
         box = self.open_confirmation()
         self.wait_foreground(TITLE, "the confirmation box opened", BOX_CLASS)
@@ -158,6 +164,7 @@ class InstallerEntry(test_installer.InstallerShown, Shell):
         self.wait_until(lambda: not self.boxes(), 5, "Esc did not reach the box")
         self.assertTrue(self.refreshed()["enabled"])
 
+    @ctest("error_box_keeps_foreground")
     def test_the_error_box_gives_the_foreground_back(self):
         # A target in a folder that does not exist: the create fails.
         missing = windows_path(self.folder) + "\\no such folder\\a_antipoison.uti"

@@ -9,7 +9,7 @@ import os
 import time
 import unittest
 
-from harness import child, windows_path
+from harness import child, ctest, windows_path
 from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION, Started
 
 PROGRESS_CLASS = "msctls_progress32"  # the system's progress bar
@@ -96,6 +96,7 @@ class InstallerShown(Started):
 
 
 class Installer(InstallerShown):
+    @ctest("installer_gauge")
     def test_gauge_fills_within_about_a_second(self):
         bar = self.control(PROGRESS_CLASS)
         x, y, w, h = bar["rect"]
@@ -109,9 +110,11 @@ class Installer(InstallerShown):
         self.wait_until(full, 3, "the gauge is not full 3 s after the window showed")
         self.assertLess(time.monotonic() - self.shown_at, 3.0)
 
+    @ctest("installer_install_typed_target")
     def test_typed_target_gets_the_file_after_ok(self):
         self.install_to_typed_target()
 
+    @ctest("installer_enter_in_field")
     def test_enter_in_the_target_field_starts_nothing(self):
         self.desktop.key("Tab")
         self.wait_until(lambda: self.target_field()["focused"], 5,
@@ -120,6 +123,7 @@ class Installer(InstallerShown):
         time.sleep(1.0)
         self.assertEqual(self.boxes(), [], "Enter in the field opened a box")
 
+    @ctest("installer_space_on_install")
     def test_space_on_the_focused_install_button_starts_the_install(self):
         self.desktop.key("Tab", "Tab")
         self.wait_until(lambda: self.control("Button", "Install")["focused"], 5,
@@ -132,6 +136,7 @@ class Installer(InstallerShown):
         self.wait_until(lambda: not self.boxes(), 5, "Esc did not close the box")
         self.assertTrue(self.program.running())
 
+    @ctest("installer_gauge_in_blocks")
     def test_gauge_is_the_systems_progress_bar_in_blocks(self):
         """Once full, another process reads the gauge's range and position as
         an automation tool does (0..100 at 100, its value 100%), and the
@@ -153,6 +158,7 @@ class Installer(InstallerShown):
         self.assertGreater(max(i for i in range(w) if row[i] == fill), w * 9 // 10,
                            "the blocks reach the right end")
 
+    @ctest("installer_close_exits_0")
     def test_closing_the_installer_ends_the_program_with_0(self):
         self.wait_until(lambda: self.refreshed()["active"], 5,
                         "the installer window is not active")

@@ -17,6 +17,7 @@ import tempfile
 import unittest
 import zipfile
 
+from harness import ctest
 from test_installer import InstallerShown, read_bytes
 
 EXE = "QuorlDezadur.exe"
@@ -71,6 +72,7 @@ class Archive(unittest.TestCase):
             self.files = {info.filename: archive.read(info)
                           for info in archive.infolist() if not info.is_dir()}
 
+    @ctest("package_layout")
     def test_layout(self):
         # The folder as the program reads it: the data folder beside the
         # .exe, at the top of the archive. Zip names use forward slashes;
@@ -86,6 +88,7 @@ class Archive(unittest.TestCase):
         self.assertEqual(self.files[DATA], read_bytes(os.path.join(dist, *DATA.split("/"))),
                          "the archive's modification file is not the shipped one")
 
+    @ctest("package_version")
     def test_version_in_name_and_program(self):
         self.assertEqual(os.path.basename(self.path),
                          "QuorlDezadur-%s-win64.zip" % self.version)
@@ -96,6 +99,7 @@ class Archive(unittest.TestCase):
         self.assertEqual(version_string(exe, "FileVersion"), self.version)
         self.assertEqual(version_string(exe, "ProductVersion"), self.version)
 
+    @ctest("package_readme")
     def test_readme(self):
         data = self.files[README]
         text = data.decode("ascii")
@@ -123,6 +127,7 @@ class Unpacked(InstallerShown):
         self.require(os.path.join(self.folder, exe_name), "the program in the archive")
         return exe_name
 
+    @ctest("package_install")
     def test_install_from_the_unpacked_archive(self):
         self.assertTrue(self.program.win_exe.upper().startswith("C:\\QUORL DEZADUR "),
                         self.program.win_exe)

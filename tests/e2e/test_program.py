@@ -10,7 +10,7 @@ import re
 import shutil
 import unittest
 
-from harness import START_TIMEOUT, ProgramTest, child, client_pos
+from harness import START_TIMEOUT, ProgramTest, child, client_pos, ctest
 
 MAIN_CAPTION = "Quorl Dezadur"
 INSTALLER_CAPTION = "Ok, the installer... "
@@ -98,6 +98,7 @@ class Started(ProgramTest):
 
 
 class MainWindow(Started):
+    @ctest("main_window_place")
     def test_place(self):
         x, y, w, h = self.main["rect"]
         self.assertEqual((x, y), (192, 107), "outer top-left corner")
@@ -108,6 +109,7 @@ class MainWindow(Started):
         self.assertTrue(self.main["minimizebox"])
         self.assertFalse(self.main["maximizebox"])
 
+    @ctest("start_shows_only_main_window")
     def test_start_shows_only_main_window(self):
         # The installer window is built at start-up, but its system window
         # is made only when it is first shown.
@@ -121,6 +123,7 @@ class MainWindow(Started):
         self.wait_until(lambda: focused() == ["edit"], 5,
                         lambda: "focused children: %s, not the readme box" % focused())
 
+    @ctest("main_window_buttons")
     def test_buttons(self):
         for text, pos in (("Exit", [0, 408, 105, 25]),
                           ("Install Mod", [440, 408, 105, 25])):
@@ -131,6 +134,7 @@ class MainWindow(Started):
                 self.assertTrue(ctl["tabstop"])
                 self.assertFalse(ctl["default"], "neither is the default button")
 
+    @ctest("picture_pixels")
     def test_picture_pixels(self):
         cx, cy, cw, ch = self.main["client"]
         shot = self.settled_screenshot(self.main["client"])
@@ -142,6 +146,7 @@ class MainWindow(Started):
                 colours = shot.colours(cx + x, cy + y, w, h)
                 self.assertGreater(len(colours), 1, "flat %s" % colours)
 
+    @ctest("common_controls_with_installer")
     def test_common_controls_load_with_the_installer_window(self):
         """The system's common-controls library, which only the installer
         window's gauge needs, is not loaded at start-up: it comes in when the
@@ -162,6 +167,7 @@ class MainWindow(Started):
         self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
         self.assertIn("comctl32.dll", modules(), "not loaded with the installer window")
 
+    @ctest("button_shades")
     def test_real_and_pictured_buttons_share_their_shades(self):
         """The real buttons and the pictured magnifier beside them show their
         edges in the same classic 3D shades."""
@@ -174,6 +180,7 @@ class MainWindow(Started):
                 with self.subTest(name, edge=edge, at=(x + i, y + j)):
                     self.assertEqual(shot.pixel(cx + x + i, cy + y + j), shade)
 
+    @ctest("exit_button_does_nothing")
     def test_exit_button_does_nothing(self):
         before = self.visible_windows()
         self.click_button("Exit")
@@ -184,6 +191,7 @@ class MainWindow(Started):
         self.assertTrue(main["enabled"])
         self.assertEqual(main["rect"], self.main["rect"])
 
+    @ctest("install_mod_switches_windows")
     def test_install_mod_switches_windows(self):
         self.click_button("Install Mod")
         box = self.wait_window("--class", BOX_CLASS, "--visible")
@@ -204,6 +212,7 @@ class MainWindow(Started):
         self.assertFalse(self.wait_window("--caption", MAIN_CAPTION)["visible"])
         self.assertTrue(self.program.running())
 
+    @ctest("alt_f4_exits_0")
     def test_alt_f4_exits_0(self):
         self.wait_until(lambda: self.wait_window("--caption", MAIN_CAPTION)["active"],
                         5, "the main window is not the active window")
@@ -214,6 +223,7 @@ class MainWindow(Started):
 class SetupName(Started):
     exe_name = "SETUP.EXE"
 
+    @ctest("setup_exe_title")
     def test_title_comes_from_exe_name(self):
         self.click_button("Install Mod")
         box = self.wait_window("--class", BOX_CLASS, "--visible")
@@ -221,6 +231,7 @@ class SetupName(Started):
 
 
 class StartupFailure(ProgramTest):
+    @ctest("missing_layout_exits_1")
     def test_missing_layout_exits_1(self):
         source = os.environ.get("QD_NOLAYOUT_EXE", "")
         self.require(source, "the variant QuorlDezadur_nolayout.exe (a build "
