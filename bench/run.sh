@@ -36,7 +36,7 @@ began=$SECONDS
 
 say() { echo "bench: $*" >&2; }
 
-work="" xvfb_pid="" keep_pid="" server_pid="" child_pid="" server_up=""
+work="" keep_pid="" server_pid="" child_pid="" session=""
 
 cleanup() {
     trap - EXIT INT TERM ERR
@@ -49,19 +49,12 @@ cleanup() {
         kill "$keep_pid" 2>/dev/null
         wait "$keep_pid" 2>/dev/null
     fi
-    if [ -n "$server_up" ]; then
-        # The wineserver of this run's own prefix, and every Wine process of it.
-        wineserver -k >/dev/null 2>&1
-        wineserver -w >/dev/null 2>&1
-    fi
     if [ -n "$server_pid" ]; then
         kill "$server_pid" 2>/dev/null
         wait "$server_pid" 2>/dev/null
     fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
+    # The session's display, prefix and wineserver, and every Wine process of it.
+    [ -n "$session" ] && QD_SESSION_DIR=$session bash "$here/scripts/session.sh" stop
     [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
@@ -136,29 +129,26 @@ record "machine load $(cut -d' ' -f1-3 /proc/loadavg)"
 record "machine date $(date -u +%Y-%m-%d)"
 
 # --- X display, prefix, wineserver ------------------------------------------
-# An X server on a free display (scripts/xvfb.sh).
-. "$here/scripts/xvfb.sh"
-start_xvfb 200 299 "$work/xvfb.log" || { say "could not start Xvfb on any display :200-:299"; exit 1; }
+# A session of the run's own, as the caller (scripts/session.sh): an Xvfb
+# display, a Wine prefix and its wineserver, with the launcher's hidden window
+# keeping the desktop alive.
+session=$work/session
+say "starting a session (display, Wine prefix, wineserver)"
+QD_SESSION_DIR=$session QD_SESSION_USER=$(id -un) bash "$here/scripts/session.sh" start \
+    --keepalive "$launch" >/dev/null
+eval "$(QD_SESSION_DIR=$session bash "$here/scripts/session.sh" env)"
+say "Xvfb on $DISPLAY, Wine prefix $WINEPREFIX"
 
-export WINEPREFIX=$work/wine WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export DISPLAY=$display
-server_up=1
-say "Xvfb on $display; preparing a Wine prefix"
-bash "$here/scripts/prefix.sh" 96
-
-start_server() {
-    wineserver -p
-    wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
-    keep_pid=$!
-}
+# Every Wine process of the prefix goes with its server: the session's first
+# process too, or the one started for the logging server below.
 stop_server() {
-    kill "$keep_pid" 2>/dev/null || true
-    wait "$keep_pid" 2>/dev/null || true
-    keep_pid=""
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
+    if [ -n "$keep_pid" ]; then
+        wait "$keep_pid" 2>/dev/null || true
+        keep_pid=""
+    fi
 }
-start_server
 
 # --- sizes --------------------------------------------------------------------
 record "size exe $(stat -c %s "$program")"

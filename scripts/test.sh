@@ -3,14 +3,12 @@
 #
 # As root: installs what is missing and builds (setup.sh), checks the
 # sources' format (format.sh) and runs the benchmark report's tests, then
-# runs ctest as the unprivileged user qdtest, because Wine enforces
-# read-only attributes and folder permissions only for such a user. The run
-# gets a Wine prefix, an Xvfb display and a wineserver of its own; all of
-# them are stopped at the end, also when a test fails or the script is
+# runs ctest in a test session of the run's own (scripts/session.sh): as the
+# unprivileged user qdtest, because Wine enforces read-only attributes and
+# folder permissions only for such a user, with an Xvfb display, a Wine
+# prefix, a wineserver and a small drive for the disk-full tests. All of them
+# are stopped at the end, also when a test fails or the script is
 # interrupted.
-#
-# The disk-full tests get a small file system of the run's own, mounted here
-# and mapped in the prefix as drive Q: (unmounted at the end).
 #
 # Usage: [QD_COMPILER=clang] bash scripts/test.sh [extra ctest arguments, e.g. -R e2e]
 # The suites run on GCC's build (build/), or on clang's (build-clang/) with
@@ -27,8 +25,7 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-work="" xvfb_pid="" keep_pid="" ctest_pid="" server_up="" full_mounted=""
-as_user=()
+work="" ctest_pid="" session=""
 
 cleanup() {
     trap - EXIT INT TERM
@@ -37,51 +34,24 @@ cleanup() {
         kill -TERM -- "-$ctest_pid" 2>/dev/null # its own process group: ctest and its tests
         wait "$ctest_pid" 2>/dev/null
     fi
-    if [ -n "$keep_pid" ]; then
-        kill "$keep_pid" 2>/dev/null
-        wait "$keep_pid" 2>/dev/null
-    fi
-    if [ -n "$server_up" ]; then
-        "${as_user[@]}" wineserver -k >/dev/null 2>&1
-        "${as_user[@]}" wineserver -w >/dev/null 2>&1
-    fi
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-    [ -n "$full_mounted" ] && umount "$work/full"
+    [ -n "$session" ] && QD_SESSION_DIR=$session bash "$here/scripts/session.sh" stop
     [ -n "$work" ] && rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'echo "test: interrupted" >&2; cleanup; exit 130' INT
 trap 'echo "test: terminated" >&2; cleanup; exit 143' TERM
 
-if ! id "$user" >/dev/null 2>&1; then
-    useradd --create-home --shell /usr/sbin/nologin --comment "Quorl Dezadur tests" "$user"
-fi
-uid=$(id -u "$user")
-gid=$(id -g "$user")
-home=$(getent passwd "$user" | cut -d: -f6)
-
+user=$(bash "$here/scripts/session.sh" user)
 work=$(mktemp -d -t qd-test.XXXXXX)
-chown "$uid:$gid" "$work"
+chown "$user:" "$work" # ctest writes its logs there
 chmod 755 "$work"
-mkdir "$work/tmp"
-chown "$uid:$gid" "$work/tmp"
-
-# Runs a command as the test user with a clean environment of the run's own.
-# setpriv and env exec, so a background command's $! is the command's own pid.
-as_user=(setpriv --reuid="$uid" --regid="$gid" --init-groups -- env -i
-    HOME="$home" USER="$user" LOGNAME="$user" LANG=C.UTF-8
-    PATH=/usr/local/bin:/usr/bin:/bin TMPDIR="$work/tmp"
-    WINEPREFIX="$work/wine" WINEARCH=win64 WINEDEBUG=-all
-    WINEDLLOVERRIDES="mscoree,mshtml=" QD_REQUIRE_PERMISSIONS=1)
 
 # The test user must read the sources (the end-to-end runner lies there) and
 # write into the build tree (ctest's Testing folder, test discovery files).
 # A checkout it cannot reach (one in root's home, say) is tested as a copy.
 src=$here
-if ! "${as_user[@]}" test -r "$here/tests/e2e/harness.py"; then
+if ! setpriv --reuid="$user" --regid="$(id -g "$user")" --init-groups -- \
+    test -r "$here/tests/e2e/harness.py"; then
     src=$work/src
     echo "test: $user cannot read $here; testing a copy in $src"
     mkdir "$src"
@@ -106,55 +76,23 @@ bash "$src/scripts/format.sh" || format_rc=1
 
 if [ "$src" = "$here" ]; then
     mkdir -p "$build/Testing"
-    setfacl -R -m "u:$user:rwX" "$build" 2>/dev/null || chown -R "$uid:$gid" "$build"
+    setfacl -R -m "u:$user:rwX" "$build" 2>/dev/null || chown -R "$user:" "$build"
 else
-    chown -R "$uid:$gid" "$src"
+    chown -R "$user:" "$src"
 fi
 
-probe=$build/tests/e2e/qd_probe.exe
-[ -f "$probe" ] || { echo "test: $probe was not built" >&2; exit 1; }
-
-# An X server on a free display (scripts/xvfb.sh).
-. "$here/scripts/xvfb.sh"
-start_xvfb 100 199 "$work/xvfb.log" ||
-    { echo "test: could not start Xvfb on any display :100-:199" >&2; exit 1; }
-echo "test: Xvfb on $display, Wine prefix $work/wine, running as $user"
-
-server_up=1 # from here on a wineserver of the run's prefix may be running
-"${as_user[@]}" bash "$src/scripts/prefix.sh" 96
-as_user+=(DISPLAY="$display")
-
-# A 1 MiB file system that the disk-full tests fill, as drive Q: of the prefix.
-mkdir "$work/full"
-if mount -t tmpfs -o "size=1m,mode=0755,uid=$uid,gid=$gid" tmpfs "$work/full"; then
-    full_mounted=1
-    "${as_user[@]}" ln -s "$work/full" "$work/wine/dosdevices/q:"
-    as_user+=(QD_FULL_DRIVE=Q: QD_REQUIRE_FULL_DRIVE=1)
-else
-    echo "test: no small file system could be mounted; the disk-full tests skip" >&2
-fi
-for name in GTEST_OUTPUT QD_REQUIRE_FULL_DRIVE; do
-    if [ -n "${!name:-}" ]; then as_user+=("$name=${!name}"); fi
-done
-
-# A persistent wineserver and one first Wine process with its std streams on
-# /dev/null: the services that the first process starts inherit its streams,
-# and ctest would otherwise wait on them. The process also keeps the virtual
-# desktop alive between tests.
-"${as_user[@]}" wineserver -p
-"${as_user[@]}" wine "$probe" keepalive </dev/null >/dev/null 2>&1 &
-keep_pid=$!
-"${as_user[@]}" wine "$probe" wait --caption qd-keepalive 60000 </dev/null >/dev/null 2>&1 || {
-    echo "test: the Wine desktop did not come up" >&2
-    exit 1
-}
+# The session stops what it started if it cannot start; cleanup stops it
+# otherwise.
+session=$work/session
+QD_SESSION_DIR=$session bash "$src/scripts/session.sh" start --build "$build" >/dev/null ||
+    { echo "test: the test session did not start" >&2; exit 1; }
 
 # Runs ctest as the test user, in a process group of its own that cleanup can
 # stop with its tests; its exit code goes to $rc.
 run_ctest() {
     rc=0
-    setsid "${as_user[@]}" ctest --test-dir "$build" --output-on-failure -j1 \
-        --no-tests=error "$@" </dev/null &
+    QD_SESSION_DIR=$session setsid bash "$src/scripts/session.sh" exec \
+        ctest --test-dir "$build" --output-on-failure -j1 --no-tests=error "$@" </dev/null &
     ctest_pid=$!
     wait "$ctest_pid" || rc=$?
     ctest_pid=""
