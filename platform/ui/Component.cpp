@@ -67,7 +67,13 @@ const PropertyInfo* PropertyTable::Find(std::string_view name) const {
     return nullptr;
 }
 
-TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
+void FieldDoesNotFit(std::string_view fieldName, const char* fieldClass, const char* childClass) {
+    throw ELayoutError("the field \"" + std::string(fieldName) + "\" takes a " + fieldClass +
+                       ", not a " + childClass);
+}
+
+TComponent::TComponent(TComponent* AOwner)
+    : owner_(AOwner), loading_(LayoutConstruction::active_ > 0) {
     if (owner_)
         owner_->Insert(this);
 }

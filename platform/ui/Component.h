@@ -118,6 +118,25 @@ class TComponent {
     // Called on every component of a layout after all of it has been read.
     virtual void Loaded() {}
 
+    // True for a component that the layout reader made, from its
+    // construction until its Loaded(): its properties are still being set.
+    bool Loading() const noexcept { return loading_; }
+
+    // Made by the layout reader around each child it creates: the child is
+    // Loading() from its construction on, and the reader ends that.
+    class LayoutConstruction {
+      public:
+        LayoutConstruction() noexcept { ++active_; }
+        ~LayoutConstruction() { --active_; }
+        LayoutConstruction(const LayoutConstruction&) = delete;
+        LayoutConstruction& operator=(const LayoutConstruction&) = delete;
+
+      private:
+        friend class TComponent;
+        static inline int active_ = 0;
+    };
+    void EndLoading() noexcept { loading_ = false; }
+
     // Destroys every owned component, last created first.
     void DestroyComponents();
 
@@ -126,6 +145,7 @@ class TComponent {
     void Remove(TComponent* c);
 
     TComponent* owner_;
+    bool loading_;
     std::string name_;
     std::vector<TComponent*> components_;
 };
@@ -133,13 +153,19 @@ class TComponent {
 // Helpers for a layout root's SetField and FindMethod overrides:
 //   return BindField(name, child, "Memo1", Memo1) || BindField(...);
 //   if (name == "Button2Click") return Handler(this, &TForm1::Button2Click);
+// A child of the field's name whose class does not fit the field is an
+// ELayoutError: the field would stay empty, and a handler would find nothing.
+[[noreturn]] void FieldDoesNotFit(std::string_view fieldName, const char* fieldClass,
+                                  const char* childClass);
 template <class Field>
 bool BindField(std::string_view name, TComponent* child, std::string_view fieldName,
                Field*& field) {
     if (name != fieldName)
         return false;
     field = dynamic_cast<Field*>(child);
-    return field != nullptr;
+    if (!field)
+        FieldDoesNotFit(fieldName, Field::StaticClassName(), child ? child->ClassName() : "none");
+    return true;
 }
 
 template <class Root> TNotifyEvent Handler(Root* root, void (Root::*method)(TComponent*)) {

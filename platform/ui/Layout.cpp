@@ -34,8 +34,10 @@ class Reader {
         ReadObject(&root, nullptr, ctx, created);
         if (tok_.kind != Tok::End)
             Fail(tok_.line, "text after the last \"end\"");
-        for (TComponent* c : created)
+        for (TComponent* c : created) {
+            c->EndLoading();
             c->Loaded();
+        }
     }
 
   private:
@@ -61,13 +63,21 @@ class Reader {
             auto it = Registry().find(classTok.text);
             if (it == Registry().end())
                 Fail(classTok.line, "unknown class \"" + classTok.text + "\"");
-            obj = it->second(ctx.root);
+            {
+                const TComponent::LayoutConstruction constructing;
+                obj = it->second(ctx.root);
+            }
             created.push_back(obj);
             obj->SetParentComponent(enclosing);
         }
         obj->SetName(nameTok.text);
-        if (obj != ctx.root)
-            ctx.root->SetField(nameTok.text, obj);
+        if (obj != ctx.root) {
+            try {
+                ctx.root->SetField(nameTok.text, obj);
+            } catch (const ELayoutError& e) {
+                Fail(classTok.line, e.Message());
+            }
+        }
 
         while (true) {
             if (IsIdent("end")) {
@@ -278,10 +288,6 @@ class Reader {
 
 void RegisterComponentClass(std::string className, ComponentFactory factory) {
     Registry()[std::move(className)] = std::move(factory);
-}
-
-bool IsComponentClassRegistered(std::string_view className) {
-    return Registry().find(className) != Registry().end();
 }
 
 void ReadLayout(TComponent& root, std::string_view layoutName, std::string_view text) {

@@ -18,8 +18,10 @@
 // by the root and parented to the object it is nested in, stores it in the
 // root's field of the same name, and assigns each property by its published
 // name. A property a layout omits keeps its constructor value. An unknown
-// class, an unknown property or a bad value is an ELayoutError that names the
-// layout, the line and the name.
+// class, a child whose class does not fit the root's field of its name, an
+// unknown property or a bad value is an ELayoutError that names the layout,
+// the line and the name. Components created here are Loading() until the
+// whole layout has been read; then each gets Loaded().
 
 #include "ui/Component.h"
 
@@ -35,7 +37,6 @@ template <class T> void RegisterComponentClass() {
     RegisterComponentClass(T::StaticClassName(),
                            [](TComponent* owner) -> TComponent* { return new T(owner); });
 }
-bool IsComponentClassRegistered(std::string_view className);
 
 // Reads a layout's text into an existing root component. layoutName is only
 // used in error messages.

@@ -25,7 +25,13 @@ void CALLBACK TickProc(HWND, UINT, UINT_PTR id, DWORD) {
 
 } // namespace
 
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
+TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {
+    UpdateTimer();
+}
+
+void TTimer::Loaded() {
+    UpdateTimer();
+}
 
 TTimer::~TTimer() {
     // No tick may reach this object once it is gone.
@@ -57,7 +63,7 @@ void TTimer::UpdateTimer() {
         Running().erase(static_cast<UINT_PTR>(id_));
         id_ = 0;
     }
-    if (!enabled_ || interval_ == 0)
+    if (!enabled_ || interval_ == 0 || Loading())
         return;
     const UINT_PTR id = SetTimer(nullptr, 0, interval_, TickProc);
     if (!id)

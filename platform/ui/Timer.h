@@ -1,9 +1,12 @@
 #pragma once
 // A timer: while Enabled, with an Interval above 0, it raises OnTimer every
-// Interval milliseconds. It ticks from the moment it is enabled (for a timer
-// in a layout: as soon as the layout has been read) and on every message
-// loop of the thread, the modal boxes' loops included. A tick's failure goes
-// to the application's error box; the timer goes on.
+// Interval milliseconds, on every message loop of the thread, the modal
+// boxes' loops included. It runs from its construction with what the
+// constructor gives (enabled, 1000 ms) and restarts its count whenever either
+// is set; a timer that a layout creates starts only once the whole layout
+// has been read, with the layout's settings or, where it omits them, the
+// constructor's. A tick's failure goes to the application's error box; the
+// timer goes on.
 
 #include "ui/Component.h"
 
@@ -24,6 +27,7 @@ class TTimer : public TComponent {
 
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }
+    void Loaded() override;
 
   private:
     void UpdateTimer();

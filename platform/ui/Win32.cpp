@@ -39,12 +39,6 @@ bool OwnedBy(HWND window, HWND owner) {
     return false;
 }
 
-std::string WindowClassName(HWND hwnd) {
-    char name[256] = {};
-    const int n = GetClassNameA(hwnd, name, sizeof name);
-    return std::string(name, n > 0 ? static_cast<std::size_t>(n) : 0);
-}
-
 [[noreturn]] void RaiseLastOSError(const std::string& what) {
     const DWORD code = GetLastError();
     throw EOSError(

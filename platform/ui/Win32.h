@@ -17,7 +17,6 @@ HBRUSH ColorBrush(TColor c);
 std::string WindowText(HWND hwnd);
 // Whether `window` is `owner` or owned by it, directly or through its owners.
 bool OwnedBy(HWND window, HWND owner);
-std::string WindowClassName(HWND hwnd);
 
 // Raises EOSError with the call that failed and the system's text.
 [[noreturn]] void RaiseLastOSError(const std::string& what);

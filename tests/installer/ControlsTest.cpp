@@ -295,6 +295,28 @@ end
     delete form;
 }
 
+TEST_F(ControlsTest, ATimerWithoutSettingsRunsOnTheConstructorsOnes) {
+    // One from a layout that sets neither Enabled nor Interval, and one made
+    // in code with no setter called: both tick, every 1000 ms.
+    auto* form = new TTimerForm(Application);
+    int fromLayout = 0, fromCode = 0;
+    form->onTick = [&](TComponent*) { ++fromLayout; };
+    form->LoadFromText("test", R"(object F: TTimerForm
+  object Defaults: TTimer
+    OnTimer = Tick
+  end
+end
+)");
+    auto* defaults = static_cast<TTimer*>(form->FindComponent("Defaults"));
+    EXPECT_TRUE(defaults->Enabled());
+    EXPECT_EQ(defaults->Interval(), 1000u);
+    TTimer inCode(nullptr);
+    inCode.OnTimer = [&](TComponent*) { ++fromCode; };
+    EXPECT_TRUE(PumpUntil([&] { return fromLayout > 0 && fromCode > 0; }, 3000))
+        << "ticks from the layout's timer: " << fromLayout << ", from the code's: " << fromCode;
+    delete form;
+}
+
 TEST_F(ControlsTest, AFailingTickGoesToTheErrorBoxAndTheTimerGoesOn) {
     TTimer timer(nullptr);
     int ticks = 0, ticksWhileTheBoxIsOpen = 0;

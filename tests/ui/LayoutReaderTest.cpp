@@ -53,6 +53,13 @@ class TThing : public TComponent {
     const PropertyTable& Properties() const override { return ClassProperties(); }
 };
 
+// A class that fits none of the root's fields.
+class TOther : public TComponent {
+  public:
+    QD_CLASS_NAME(TOther)
+    explicit TOther(TComponent* AOwner) : TComponent(AOwner) {}
+};
+
 class TRoot : public TComponent {
   public:
     QD_CLASS_NAME(TRoot)
@@ -79,7 +86,10 @@ class TRoot : public TComponent {
 
 class LayoutReader : public ::testing::Test {
   protected:
-    void SetUp() override { RegisterComponentClass<TThing>(); }
+    void SetUp() override {
+        RegisterComponentClass<TThing>();
+        RegisterComponentClass<TOther>();
+    }
 };
 
 TEST_F(LayoutReader, ReadsNestedObjectsAndEveryKindOfValue) {
@@ -153,6 +163,9 @@ TEST_F(LayoutReader, ErrorsNameTheLayoutTheLineAndTheName) {
     const ErrorCase cases[] = {
         {"unknown class", "object Main: TRoot\n  object X: TNope\n  end\nend\n",
          "Layout Test, line 2: unknown class \"TNope\""},
+        {"a class that does not fit the field of its name",
+         "object Main: TRoot\n  object First: TThing\n  end\n  object Second: TOther\n  end\nend\n",
+         "Layout Test, line 4: the field \"Second\" takes a TThing, not a TOther"},
         {"unknown property", "object Main: TRoot\n  object X: TThing\n    Colour = 3\n  end\nend\n",
          "Layout Test, line 3: unknown property \"Colour\" of TThing"},
         {"string for an integer",
