@@ -98,6 +98,8 @@ class Archive(unittest.TestCase):
         self.assertEqual(fixed_file_version(exe), numbers, "FILEVERSION")
         self.assertEqual(version_string(exe, "FileVersion"), self.version)
         self.assertEqual(version_string(exe, "ProductVersion"), self.version)
+        self.assertIn(b'name="QuorlDezadur" version="%s"' % ".".join(map(str, numbers)).encode(),
+                      exe, "the manifest's assembly version")
 
     @ctest("package_readme")
     def test_readme(self):
