@@ -1,6 +1,6 @@
 #include "support/Program.h"
 
-#include "Copyfile.h"
+#include "ProgramSteps.h"
 #include "Unit1.h"
 #include "Unit2.h"
 #include "runtime/Format.h"
@@ -13,11 +13,7 @@
 namespace qdtest {
 
 ProgramUnderTest::ProgramUnderTest(Shown shown) : app_(std::make_unique<TApplication>()) {
-    // The steps of ProgramMain up to the loop.
-    RegisterCopyFileComponent();
-    Application->Initialize();
-    Application->CreateForm(Form1);
-    Application->CreateForm(Form2);
+    CreateProgramWindows();
     if (shown == Shown::Installer) {
         Form1->Hide();
         Form2->Show();
