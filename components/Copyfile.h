@@ -14,8 +14,11 @@
 //          not a file has it; nothing was touched
 //     else the system's code of the last failing file step
 //
-// Execute raises only EOutOfMemory (no buffer; nothing touched) and the
-// EInOutError of closing a file that never opened, after ErrorCode is set.
+// Execute raises only these: the failure of the warning box when it cannot
+// be shown (its window not made; nothing touched), EOutOfMemory (no buffer;
+// nothing touched) and the EInOutError of closing a file that never opened,
+// after ErrorCode is set. What the box's own loop dispatches while it is open
+// fails into the application's error box, not out of Execute.
 
 #include "ui/Component.h"
 
