@@ -194,23 +194,30 @@ TEST_F(FileStreamTest, AnOpenStreamLetsOthersReadButNotWrite) {
     EXPECT_TRUE(exclusive.Opened()) << "the stream left its handle open: " << exclusive.Error();
 }
 
-// Created: shared with nobody, until the stream goes.
+// Created or emptied: shared with nobody, until the stream goes. A new file
+// and an existing one take different ways to the same handle.
 TEST_F(FileStreamTest, ACreatedStreamSharesWithNobody) {
-    const std::string path = temp / "f.bin";
-    {
-        TFileStream stream(path, FileMode::CreateOrEmpty);
-        const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-        for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
-            OtherHandle other(path, access, shareAll);
-            EXPECT_FALSE(other.Opened()) << access;
-            EXPECT_EQ(other.Error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << access;
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "an existing file emptied" : "a new file");
+        const std::string path = temp / (existing ? "existing.bin" : "new.bin");
+        if (existing)
+            qdtest::WriteBytes(path, qdtest::Pattern(100));
+        {
+            TFileStream stream(path, FileMode::CreateOrEmpty);
+            const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+            for (DWORD access : {DWORD{GENERIC_READ}, DWORD{GENERIC_WRITE}}) {
+                OtherHandle other(path, access, shareAll);
+                EXPECT_FALSE(other.Opened()) << access;
+                EXPECT_EQ(other.Error(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << access;
+            }
+            EXPECT_EQ(Catch<EFOpenError>([&] {
+                          TFileStream s(path, FileMode::OpenReadDenyWrite);
+                      }).message,
+                      FileMessage("open", path, ERROR_SHARING_VIOLATION));
         }
-        EXPECT_EQ(
-            Catch<EFOpenError>([&] { TFileStream s(path, FileMode::OpenReadDenyWrite); }).message,
-            FileMessage("open", path, ERROR_SHARING_VIOLATION));
+        OtherHandle exclusive(path, GENERIC_READ | GENERIC_WRITE, 0);
+        EXPECT_TRUE(exclusive.Opened()) << "the stream left its handle open: " << exclusive.Error();
     }
-    OtherHandle exclusive(path, GENERIC_READ | GENERIC_WRITE, 0);
-    EXPECT_TRUE(exclusive.Opened()) << "the stream left its handle open: " << exclusive.Error();
 }
 
 TEST_F(FileStreamTest, OpenFailuresNameTheFullPathAndTheSystemReason) {
