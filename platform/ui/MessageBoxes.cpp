@@ -169,15 +169,30 @@ class Box : public TMessageHandler {
         // A word longer than a line (a long path has no blanks) is broken
         // like an edit control breaks it, so the box never grows wider than
         // this; the text control below draws it the same way.
-        RECT textRect{0, 0, screenW * 5 / 8, 0};
-        DrawTextA(dc, text_.c_str(), static_cast<int>(text_.size()), &textRect,
-                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+        const int lineWidth = screenW * 5 / 8;
+        const int mostTextH = std::max(unit, screenH * 3 / 4);
+        const auto measure = [&](const std::string& text) {
+            RECT r{0, 0, lineWidth, 0};
+            DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                      DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+            return r;
+        };
+        // A text taller than the screen allows shows the start and the end
+        // of its long words, as the error box does; one too long for a
+        // window would show nothing at all.
+        std::string shown = text_;
+        RECT textRect = measure(shown);
+        if (textRect.bottom > mostTextH || shown.size() > kMostWindowText) {
+            shown = OwnBoxText(text_, lineWidth, mostTextH / unit, dc);
+            textRect = measure(shown);
+        }
 
         const int iconSize = spec_.icon ? GetSystemMetrics(SM_CXICON) : 0;
         const int textLeft = margin + (iconSize ? iconSize + margin : 0);
         const int textW = std::max<int>(textRect.right, 1);
-        // A text taller than the screen is cut, so that the buttons stay on it.
-        const int textH = std::clamp<int>(textRect.bottom, unit, std::max(unit, screenH * 3 / 4));
+        // A text still taller than the screen (one without long words) is
+        // cut, so that the buttons stay on it.
+        const int textH = std::clamp<int>(textRect.bottom, unit, mostTextH);
         const int n = static_cast<int>(spec_.buttons.size());
         const int buttonsW = n * buttonW + (n - 1) * gap;
         const int clientW = std::max(textLeft + textW + margin, buttonsW + 2 * margin);
@@ -209,7 +224,7 @@ class Box : public TMessageHandler {
                          reinterpret_cast<WPARAM>(LoadIconA(nullptr, spec_.icon)), 0);
         }
         // The text as given: no prefix characters, so an "&" shows as typed.
-        HWND text = CreateWindowExA(0, "STATIC", text_.c_str(),
+        HWND text = CreateWindowExA(0, "STATIC", shown.c_str(),
                                     WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
                                     textLeft, margin + (contentH - textH) / 2, textW, textH, hwnd_,
                                     nullptr, GetModuleHandleA(nullptr), nullptr);
