@@ -122,6 +122,11 @@ class Box : public TMessageHandler {
         ShowWindow(hwnd_, SW_SHOW);
         SetForegroundWindow(hwnd_);
         SetFocus(buttons_[spec_.defaultButton]);
+        // The box is no dialog, so nothing else sets its keyboard cues: the
+        // system decides from the last input whether its focus rectangle and
+        // access keys show, as it does for a dialog that opens.
+        SendMessageA(hwnd_, WM_CHANGEUISTATE,
+                     MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
         while (!answered_) {
             const bool more =
                 Application ? Application->ProcessMessage(&Box::Filter, this) : PlainMessage();
@@ -296,6 +301,10 @@ class Box : public TMessageHandler {
                 const bool back =
                     key == VK_LEFT || key == VK_UP || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
                 const int from = focused >= 0 ? focused : 0;
+                // The keyboard is in use: the focus rectangle shows from now
+                // on, also where the system started the box with it hidden.
+                SendMessageA(box->hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS),
+                             0);
                 box->FocusButton((from + (back ? n - 1 : 1)) % n);
                 return true;
             }
