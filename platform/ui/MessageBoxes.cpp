@@ -69,6 +69,52 @@ class ModalScope {
     std::vector<HWND> disabled_;
 };
 
+// The system centres its message box on the monitor of the box's owner. The
+// error box's owner is the taskbar entry's window, which has no size and
+// stands at the origin of the first monitor, so for the box's time it stands
+// in the window that was active: in the middle of what of that window lies
+// on its monitor's work area, where no other monitor can claim it. Having no
+// size, it shows nothing wherever it stands; afterwards it goes back.
+class OwnerOnActiveMonitor {
+  public:
+    explicit OwnerOnActiveMonitor(HWND owner) : owner_(owner) {
+        if (!owner_ || IsIconic(owner_))
+            return;
+        HWND active = GetActiveWindow();
+        if (!active || active == owner_)
+            active = GetLastActivePopup(owner_); // the owner itself when none was
+        if (!active || active == owner_)
+            return;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoA(MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST), &monitor))
+            return;
+        RECT window{}, part = monitor.rcWork;
+        if (!IsIconic(active) && GetWindowRect(active, &window))
+            IntersectRect(&part, &window, &monitor.rcWork);
+        if (IsRectEmpty(&part))
+            part = monitor.rcWork;
+        RECT from{};
+        GetWindowRect(owner_, &from);
+        from_ = {from.left, from.top};
+        moved_ = SetWindowPos(owner_, nullptr, (part.left + part.right) / 2,
+                              (part.top + part.bottom) / 2, 0, 0, kMove) != FALSE;
+    }
+    ~OwnerOnActiveMonitor() {
+        if (moved_ && IsWindow(owner_) && !IsIconic(owner_))
+            SetWindowPos(owner_, nullptr, from_.x, from_.y, 0, 0, kMove);
+    }
+    OwnerOnActiveMonitor(const OwnerOnActiveMonitor&) = delete;
+    OwnerOnActiveMonitor& operator=(const OwnerOnActiveMonitor&) = delete;
+
+  private:
+    static constexpr UINT kMove =
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+    HWND owner_;
+    POINT from_{};
+    bool moved_ = false;
+};
+
 struct ButtonSpec {
     const char* caption;
     TModalResult answer;
@@ -393,6 +439,7 @@ void ShowErrorBox(const std::string& message) {
     const std::string text = ErrorBoxText(message);
     const std::string title = Application ? Application->Title() : std::string();
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
+    const OwnerOnActiveMonitor placed(owner);
     ModalScope scope(owner);
     // Lines broken inside words too long for the system box, so that it stays
     // on the screen; the message itself is what it was.
