@@ -470,10 +470,11 @@ end
 }
 
 // The system centres the error box on its owner's monitor, and the owner (the
-// taskbar entry's window) has no size. Wine here gives one monitor only, so
+// taskbar entry's window) has no size. On the one monitor of this desktop,
 // what is seen is where the owner stands while the box is open: inside the
 // part of the active window that lies on the screen, which places it on that
 // window's monitor wherever the monitors lie; and back where it was after.
+// The end-to-end tests show the box itself on a second monitor.
 TEST_F(MainWindow, TheErrorBoxsOwnerStandsInTheActiveWindowWhileTheBoxIsOpen) {
     const int screenW = GetSystemMetrics(SM_CXSCREEN);
     const struct {
