@@ -34,15 +34,16 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
 // is.
 std::string SystemBoxText(const std::string& text, void* owner);
 
-// The text a box of our own shows in place of `text` when `text` would take
-// more than `maxLines` lines of `lineWidth` in the font selected into `dc`:
-// FitTextToBox's, so that the start of a long path, its end and what follows
-// it stay in view. It is also never longer than a window of the system keeps
-// as its text (under Wine none of a text of 32,767 characters or more, which
-// left the box empty): fewer lines are kept while it would be, and a text
-// that still is, having no long word to shorten, is cut after its last blank
-// or line break within that length.
-std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc);
-
-// The longest text, in bytes, that a box of our own hands to a window.
+// The longest text, in bytes, that a box of our own hands to a window: a
+// window of the system keeps no text of 32,767 characters or more (measured
+// under Wine: CreateWindowEx and SetWindowText keep nothing of it, which left
+// the box empty).
 inline constexpr std::size_t kMostWindowText = 32766;
+
+// What a box of our own shows for a `text` too tall for it (more than
+// `maxLines` lines of `lineWidth` in the font selected into `dc`) or too
+// long for a window: FitTextToBox's text, so that the start of a long path,
+// its end and what follows it stay in view, with fewer lines while it would
+// be longer than kMostWindowText; a text that still is, having no long word
+// to shorten, is cut after its last blank or line break within that length.
+std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc);
