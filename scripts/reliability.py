@@ -379,9 +379,10 @@ def write_doc(tests, output, exit_code):
                "line, so a prompt with a long path made the confirmation box wider than the "
                "screen, both ends of the text off screen.")
     out.append("- Wine keeps no window text of 32,767 characters or more (a longer text comes "
-               "out empty or cut to its length modulo 32,768): the prompt and the error box for "
-               "the 33,000-character path are shown and answered, but show what Wine keeps. "
-               "Cases say so where it applies.")
+               "out empty or cut to its length modulo 32,768). Such a text is far taller than "
+               "the screen, so the prompt and the error box for the 33,000-character path show "
+               "its start and its end with the middle of the path left out, well within what "
+               "a window keeps.")
     out.append("- Wine's 8-bit file calls take 260 characters where Windows stops at 259, and "
                "keep `a:b` as a name where NTFS makes a stream: those cases are marked *file "
                "system decides* and checked for whichever happened.")

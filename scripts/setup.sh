@@ -15,6 +15,7 @@ packages=(
     clang-format         # scripts/format.sh
     wine wine64 fonts-wine
     xvfb xdotool imagemagick
+    xserver-xephyr       # two monitors for the error box's end-to-end test
     googletest python3
     procps acl
 )

@@ -239,3 +239,28 @@ std::string SystemBoxText(const std::string& text, void* owner) {
     const int maxLines = workHeight * 3 / 4 / std::max<int>(tm.tmHeight, 1);
     return FitTextToBox(text, lineWidth, maxLines, width);
 }
+
+std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc) {
+    const HDC hdc = static_cast<HDC>(dc);
+    const TextWidth width = [hdc](std::string_view s) {
+        SIZE size{};
+        GetTextExtentPoint32A(hdc, s.data(), static_cast<int>(s.size()), &size);
+        return static_cast<int>(size.cx);
+    };
+    int lines = std::max(maxLines, 1);
+    std::string out = FitTextToBox(text, lineWidth, lines, width);
+    // Bytes, not characters: a code page of two bytes a character keeps
+    // fewer characters than bytes, so the count errs on the safe side.
+    while (out.size() > kMostWindowText && lines > static_cast<int>(kFewestLines)) {
+        const auto scaled = static_cast<int>(static_cast<double>(lines) * kMostWindowText /
+                                             static_cast<double>(out.size()));
+        lines = std::max(static_cast<int>(kFewestLines), std::min(lines - 1, scaled));
+        out = FitTextToBox(text, lineWidth, lines, width);
+    }
+    if (out.size() > kMostWindowText) {
+        // A blank or a line break is never the second byte of a character.
+        const std::size_t cut = out.find_last_of(" \t\r\n", kMostWindowText);
+        out.resize(cut == std::string::npos || cut == 0 ? kMostWindowText : cut);
+    }
+    return out;
+}

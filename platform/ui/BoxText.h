@@ -1,5 +1,6 @@
 #pragma once
-// The text that the system's message box is given to lay out.
+// The text that the system's message box is given to lay out, and the text
+// that a box of our own shows when its own is too long for it.
 //
 // The system's box breaks lines only at blanks and grows as wide as the
 // widest word, and it grows as tall as the text, centred on the screen: a
@@ -32,3 +33,17 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
 // most three quarters of the work area tall. Any other text comes back as it
 // is.
 std::string SystemBoxText(const std::string& text, void* owner);
+
+// The longest text, in bytes, that a box of our own hands to a window: a
+// window of the system keeps no text of 32,767 characters or more (measured
+// under Wine: CreateWindowEx and SetWindowText keep nothing of it, which left
+// the box empty).
+inline constexpr std::size_t kMostWindowText = 32766;
+
+// What a box of our own shows for a `text` too tall for it (more than
+// `maxLines` lines of `lineWidth` in the font selected into `dc`) or too
+// long for a window: FitTextToBox's text, so that the start of a long path,
+// its end and what follows it stay in view, with fewer lines while it would
+// be longer than kMostWindowText; a text that still is, having no long word
+// to shorten, is cut after its last blank or line break within that length.
+std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc);

@@ -69,6 +69,52 @@ class ModalScope {
     std::vector<HWND> disabled_;
 };
 
+// The system centres its message box on the monitor of the box's owner. The
+// error box's owner is the taskbar entry's window, which has no size and
+// stands at the origin of the first monitor, so for the box's time it stands
+// in the window that was active: in the middle of what of that window lies
+// on its monitor's work area, where no other monitor can claim it. Having no
+// size, it shows nothing wherever it stands; afterwards it goes back.
+class OwnerOnActiveMonitor {
+  public:
+    explicit OwnerOnActiveMonitor(HWND owner) : owner_(owner) {
+        if (!owner_ || IsIconic(owner_))
+            return;
+        HWND active = GetActiveWindow();
+        if (!active || active == owner_)
+            active = GetLastActivePopup(owner_); // the owner itself when none was
+        if (!active || active == owner_)
+            return;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        if (!GetMonitorInfoA(MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST), &monitor))
+            return;
+        RECT window{}, part = monitor.rcWork;
+        if (!IsIconic(active) && GetWindowRect(active, &window))
+            IntersectRect(&part, &window, &monitor.rcWork);
+        if (IsRectEmpty(&part))
+            part = monitor.rcWork;
+        RECT from{};
+        GetWindowRect(owner_, &from);
+        from_ = {from.left, from.top};
+        moved_ = SetWindowPos(owner_, nullptr, (part.left + part.right) / 2,
+                              (part.top + part.bottom) / 2, 0, 0, kMove) != FALSE;
+    }
+    ~OwnerOnActiveMonitor() {
+        if (moved_ && IsWindow(owner_) && !IsIconic(owner_))
+            SetWindowPos(owner_, nullptr, from_.x, from_.y, 0, 0, kMove);
+    }
+    OwnerOnActiveMonitor(const OwnerOnActiveMonitor&) = delete;
+    OwnerOnActiveMonitor& operator=(const OwnerOnActiveMonitor&) = delete;
+
+  private:
+    static constexpr UINT kMove =
+        SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
+    HWND owner_;
+    POINT from_{};
+    bool moved_ = false;
+};
+
 struct ButtonSpec {
     const char* caption;
     TModalResult answer;
@@ -122,6 +168,11 @@ class Box : public TMessageHandler {
         ShowWindow(hwnd_, SW_SHOW);
         SetForegroundWindow(hwnd_);
         SetFocus(buttons_[spec_.defaultButton]);
+        // The box is no dialog, so nothing else sets its keyboard cues: the
+        // system decides from the last input whether its focus rectangle and
+        // access keys show, as it does for a dialog that opens.
+        SendMessageA(hwnd_, WM_CHANGEUISTATE,
+                     MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
         while (!answered_) {
             const bool more =
                 Application ? Application->ProcessMessage(&Box::Filter, this) : PlainMessage();
@@ -169,15 +220,30 @@ class Box : public TMessageHandler {
         // A word longer than a line (a long path has no blanks) is broken
         // like an edit control breaks it, so the box never grows wider than
         // this; the text control below draws it the same way.
-        RECT textRect{0, 0, screenW * 5 / 8, 0};
-        DrawTextA(dc, text_.c_str(), static_cast<int>(text_.size()), &textRect,
-                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+        const int lineWidth = screenW * 5 / 8;
+        const int mostTextH = std::max(unit, screenH * 3 / 4);
+        const auto measure = [&](const std::string& text) {
+            RECT r{0, 0, lineWidth, 0};
+            DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                      DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
+            return r;
+        };
+        // A text taller than the screen allows shows the start and the end
+        // of its long words, as the error box does; one too long for a
+        // window would show nothing at all.
+        std::string shown = text_;
+        RECT textRect = measure(shown);
+        if (textRect.bottom > mostTextH || shown.size() > kMostWindowText) {
+            shown = OwnBoxText(text_, lineWidth, mostTextH / unit, dc);
+            textRect = measure(shown);
+        }
 
         const int iconSize = spec_.icon ? GetSystemMetrics(SM_CXICON) : 0;
         const int textLeft = margin + (iconSize ? iconSize + margin : 0);
         const int textW = std::max<int>(textRect.right, 1);
-        // A text taller than the screen is cut, so that the buttons stay on it.
-        const int textH = std::clamp<int>(textRect.bottom, unit, std::max(unit, screenH * 3 / 4));
+        // A text still taller than the screen (one without long words) is
+        // cut, so that the buttons stay on it.
+        const int textH = std::clamp<int>(textRect.bottom, unit, mostTextH);
         const int n = static_cast<int>(spec_.buttons.size());
         const int buttonsW = n * buttonW + (n - 1) * gap;
         const int clientW = std::max(textLeft + textW + margin, buttonsW + 2 * margin);
@@ -209,7 +275,7 @@ class Box : public TMessageHandler {
                          reinterpret_cast<WPARAM>(LoadIconA(nullptr, spec_.icon)), 0);
         }
         // The text as given: no prefix characters, so an "&" shows as typed.
-        HWND text = CreateWindowExA(0, "STATIC", text_.c_str(),
+        HWND text = CreateWindowExA(0, "STATIC", shown.c_str(),
                                     WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
                                     textLeft, margin + (contentH - textH) / 2, textW, textH, hwnd_,
                                     nullptr, GetModuleHandleA(nullptr), nullptr);
@@ -281,6 +347,10 @@ class Box : public TMessageHandler {
                 const bool back =
                     key == VK_LEFT || key == VK_UP || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
                 const int from = focused >= 0 ? focused : 0;
+                // The keyboard is in use: the focus rectangle shows from now
+                // on, also where the system started the box with it hidden.
+                SendMessageA(box->hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS),
+                             0);
                 box->FocusButton((from + (back ? n - 1 : 1)) % n);
                 return true;
             }
@@ -369,6 +439,7 @@ void ShowErrorBox(const std::string& message) {
     const std::string text = ErrorBoxText(message);
     const std::string title = Application ? Application->Title() : std::string();
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
+    const OwnerOnActiveMonitor placed(owner);
     ModalScope scope(owner);
     // Lines broken inside words too long for the system box, so that it stays
     // on the screen; the message itself is what it was.

@@ -32,6 +32,10 @@
 //                                         system's activation context reads it
 //   qd_probe modules <hwnd>               the modules loaded in the process of
 //                                         that window, by file name
+//   qd_probe move <hwnd> <x> <y>          moves that window's top-left corner
+//                                         there, its size and Z order kept
+//   qd_probe monitors                     one line per monitor: its rectangle,
+//                                         its work area and whether primary
 //
 // Filters: --exe <full Windows path of the image>, --caption <text>,
 // --class <name>, --visible. Rectangles are [x, y, width, height]: "rect" is
@@ -304,7 +308,8 @@ int Usage() {
                "       click <hwnd> <child text> | keepalive | taskbar |\n"
                "       other <caption> <x> <y> <w> <h> | hit <hwnd> <part> |\n"
                "       showasync <hwnd> <command> |\n"
-               "       text <text> [<face> <height>] | manifest <exe> | modules <hwnd>\n"
+               "       text <text> [<face> <height>] | manifest <exe> | modules <hwnd> |\n"
+               "       move <hwnd> <x> <y> | monitors\n"
                "filters: --exe <path> --caption <text> --class <name> --visible\n",
                stderr);
     return 2;
@@ -554,6 +559,27 @@ int ShowAsync(const std::vector<std::wstring>& args) {
     return 0;
 }
 
+int Move(const std::vector<std::wstring>& args) {
+    HWND h = HandleArg(args[2]);
+    if (!IsWindow(h))
+        return 1;
+    const int x = std::stoi(args[3]), y = std::stoi(args[4]);
+    return SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
+}
+
+BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info))
+        Print("{\"rect\":" + Rect(info.rcMonitor) + ",\"work\":" + Rect(info.rcWork) +
+              ",\"primary\":" + Bool(info.dwFlags & MONITORINFOF_PRIMARY) + "}\n");
+    return TRUE;
+}
+
+int Monitors() {
+    return EnumDisplayMonitors(nullptr, nullptr, &PrintMonitor, 0) ? 0 : 1;
+}
+
 } // namespace
 
 int main() {
@@ -584,6 +610,10 @@ int main() {
         return args.size() == 3 ? Manifest(args[2]) : Usage();
     if (cmd == L"modules")
         return args.size() == 3 ? Modules(HandleArg(args[2])) : Usage();
+    if (cmd == L"move")
+        return args.size() == 5 ? Move(args) : Usage();
+    if (cmd == L"monitors")
+        return args.size() == 2 ? Monitors() : Usage();
 
     if (cmd == L"click") {
         if (args.size() != 4)

@@ -402,6 +402,22 @@ std::string TextDiff(const std::string& actual, const std::string& expected) {
            Shorten(expected.substr(from), 160);
 }
 
+std::string MiddleLeftOut(const std::string& shown, const std::string& full) {
+    std::string flat = shown;
+    flat.erase(std::remove(flat.begin(), flat.end(), '\n'), flat.end());
+    const std::size_t cut = flat.find("...");
+    if (cut == std::string::npos || flat.find("...", cut + 3) != std::string::npos)
+        return "not one stretch left out: " + Shorten(flat, 160);
+    const std::string end = flat.substr(cut + 3);
+    if (cut == 0 || end.empty() || cut + end.size() >= full.size())
+        return "no start, no end or nothing left out: " + Shorten(flat, 160);
+    if (const std::string d = TextDiff(flat.substr(0, cut), full.substr(0, cut)); !d.empty())
+        return "the start: " + d;
+    if (const std::string d = TextDiff(end, full.substr(full.size() - end.size())); !d.empty())
+        return "the end: " + d;
+    return {};
+}
+
 std::size_t WindowTextHeld(const std::string& text) {
     const HWND w = CreateWindowExA(0, "STATIC", text.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr,
                                    nullptr, GetModuleHandleA(nullptr), nullptr);

@@ -158,6 +158,10 @@ std::string TextDiff(const std::string& actual, const std::string& expected);
 // How many characters of `text` a window of this system keeps when it is
 // created with it (Wine keeps none of a text of 32,767 characters or more).
 std::size_t WindowTextHeld(const std::string& text);
+// "" when `shown`, its line breaks aside, is `full` with one stretch of its
+// middle given up for "...": the start and the end as they are, as a box
+// lays out a text far too tall for the screen; otherwise what differs.
+std::string MiddleLeftOut(const std::string& shown, const std::string& full);
 
 // A short account of what lies at a path, for the report: "absent", "folder",
 // "<n> bytes, same as the source", "<n> bytes".

@@ -306,17 +306,19 @@ TEST_F(HostileInstallFaults, ARealClickShowsTheFailureInTheErrorBoxAsTyped) {
         EXPECT_TRUE(IsWindowEnabled(Form2->Handle())) << "the window does not take input again";
         const std::string text =
             ErrorBoxText(CreateErrorText(target, SystemCreateCode(target, InstallSource())));
-        // A text longer than a window of this system keeps shows as the
-        // system keeps it; the box still comes and goes.
+        // A text longer than a window of this system keeps is far too tall
+        // for the screen: both boxes show its start and its end.
         if (WindowTextHeld(text) == text.size()) {
             EXPECT_EQ(TextDiff(prompts[0].message, Prompt(target)), "");
             EXPECT_EQ(TextDiff(shown[0].message, text), "");
             Note(std::string(what) + ": error box", Shorten(shown[0].message, 160));
         } else {
-            Note(std::string(what) + ": error box",
-                 "shown and answered; the system's windows keep " +
-                     std::to_string(WindowTextHeld(text)) + " of its " +
-                     std::to_string(text.size()) + " characters");
+            EXPECT_EQ(MiddleLeftOut(prompts[0].message, Prompt(target)), "");
+            EXPECT_EQ(MiddleLeftOut(shown[0].message, text), "");
+            Note(std::string(what) + ": error box", "shown with the middle of the path left out, " +
+                                                        std::to_string(shown[0].message.size()) +
+                                                        " of its " + std::to_string(text.size()) +
+                                                        " characters");
         }
     }
 }

@@ -84,11 +84,13 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
     if (WindowTextHeld(prompt) == prompt.size()) {
         EXPECT_EQ(TextDiff(boxes[0].message, prompt), "");
     } else {
-        // Beyond what a window of this system keeps: the box shows what the
-        // system keeps of the text, as any window would.
-        EXPECT_EQ(boxes[0].message.size(), WindowTextHeld(prompt));
-        Note("prompt", "the system's windows keep " + std::to_string(WindowTextHeld(prompt)) +
-                           " of the prompt's " + std::to_string(prompt.size()) + " characters");
+        // Beyond what a window of this system keeps (and far taller than the
+        // screen): the box shows the start of the prompt and its end, the
+        // middle of the path left out.
+        EXPECT_EQ(MiddleLeftOut(boxes[0].message, prompt), "");
+        Note("prompt", "shown with the middle of the path left out, " +
+                           std::to_string(boxes[0].message.size()) + " of its " +
+                           std::to_string(prompt.size()) + " characters");
     }
     EXPECT_FALSE(boxes[0].replyIgnored);
     // Long paths have no blanks to break at: the text must still wrap within

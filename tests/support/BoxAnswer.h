@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace qdtest {
@@ -102,10 +103,11 @@ class BoxAnswerer {
 };
 
 // Answers the system's message boxes (the application's error box) that the
-// thread opens by pressing their OK.
+// thread opens by pressing their OK; `whileFirstOpen` as for BoxAnswerer.
 class ErrorBoxAnswerer : public BoxAnswerer {
   public:
-    ErrorBoxAnswerer() : BoxAnswerer(BoxKind::System, BoxReply::Button, "OK", {}) {}
+    explicit ErrorBoxAnswerer(std::function<void()> whileFirstOpen = {})
+        : BoxAnswerer(BoxKind::System, BoxReply::Button, "OK", std::move(whileFirstOpen)) {}
 };
 
 } // namespace qdtest

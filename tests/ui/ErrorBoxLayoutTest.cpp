@@ -1,6 +1,7 @@
-// The text the system's message box lays out: words too wide for a line are
-// broken, a text too tall for the screen loses the middle of its long words,
-// and a failure about a very long path leaves the whole error box on screen.
+// The text the boxes lay out: words too wide for a line are broken, a text
+// too tall for the screen loses the middle of its long words, and a failure
+// about a very long path leaves the whole error box on screen, as a question
+// about one leaves the whole of a box of our own.
 #include "runtime/Exception.h"
 #include "runtime/Streams.h"
 #include "support/BoxAnswer.h"
@@ -205,6 +206,70 @@ TEST(ErrorBoxOnScreen, AFailureAboutAVeryLongPathShowsTheWholeBox) {
     EXPECT_EQ(shown.substr(0, 300), text.substr(0, 300));
     ASSERT_GE(shown.size(), end.size());
     EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+}
+
+// The confirmation box about a path of `length` characters, read while open.
+void ExpectTheWholeQuestionInView(std::size_t length) {
+    const std::string path = NumberedPath(length);
+    const std::string question = "Copy a_antipoison.uti to " + path + "?";
+    const std::string end = question.substr(question.rfind('\\')); // "\a_antipoison.uti?"
+    const DWORD thread = GetCurrentThreadId();
+    RECT textRect{};
+    int textHeight = 0; // what the text needs, laid out in its control's width
+    qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK", [&] {
+        HWND box = qdtest::FindOpenBox(thread);
+        for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char kind[16] = {};
+            GetClassNameA(child, kind, sizeof kind);
+            if (lstrcmpiA(kind, "Static") != 0)
+                continue;
+            GetWindowRect(child, &textRect);
+            const std::string shown = qdtest::TextOf(child);
+            HDC dc = GetDC(child);
+            HGDIOBJ old =
+                SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageA(child, WM_GETFONT, 0, 0)));
+            RECT need{0, 0, textRect.right - textRect.left, 0};
+            DrawTextA(dc, shown.c_str(), static_cast<int>(shown.size()), &need,
+                      DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+            textHeight = need.bottom;
+            SelectObject(dc, old);
+            ReleaseDC(child, dc);
+        }
+    });
+    EXPECT_EQ(ConfirmationBox(question), TModalResult::OK);
+    const auto boxes = answer.Finish();
+    ASSERT_EQ(boxes.size(), 1u);
+
+    const std::string shown = WithoutLineBreaks(boxes[0].message);
+    ASSERT_FALSE(shown.empty()) << "the box shows no text";
+    EXPECT_EQ(shown.substr(0, 300), question.substr(0, 300));
+    ASSERT_GE(shown.size(), end.size());
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end);
+    const std::size_t cut = shown.find("...");
+    ASSERT_NE(cut, std::string::npos) << "nothing of the middle of the path is left out";
+    EXPECT_EQ(question.find(shown.substr(cut + 3)), question.size() - (shown.size() - cut - 3))
+        << "after the shortening comes the end of the question";
+    EXPECT_LE(textHeight, textRect.bottom - textRect.top)
+        << "the end of the text lies below its control";
+
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    const RECT& box = boxes[0].frame;
+    EXPECT_GE(box.left, desktop.left);
+    EXPECT_GE(box.top, desktop.top);
+    EXPECT_LE(box.right, desktop.right);
+    EXPECT_LE(box.bottom, desktop.bottom);
+}
+
+// A box of our own about a path of 33,000 or 100,000 characters, more than a
+// window of this system keeps as its text, showed its buttons and nothing
+// else; one of 32,000 showed the start of the path alone.
+TEST(OwnBoxOnScreen, AQuestionAboutAVeryLongPathShowsItsStartItsEndAndTheQuestion) {
+    TApplication app;
+    for (std::size_t length : {32000u, 33000u, 100000u}) {
+        SCOPED_TRACE(length);
+        ExpectTheWholeQuestionInView(length);
+    }
 }
 
 } // namespace

@@ -469,4 +469,71 @@ end
     EXPECT_TRUE(PumpUntil([&] { return !watcher.Seen().empty(); }));
 }
 
+// The system centres the error box on its owner's monitor, and the owner (the
+// taskbar entry's window) has no size. On the one monitor of this desktop,
+// what is seen is where the owner stands while the box is open: inside the
+// part of the active window that lies on the screen, which places it on that
+// window's monitor wherever the monitors lie; and back where it was after.
+// The end-to-end tests show the box itself on a second monitor.
+TEST_F(MainWindow, TheErrorBoxsOwnerStandsInTheActiveWindowWhileTheBoxIsOpen) {
+    const int screenW = GetSystemMetrics(SM_CXSCREEN);
+    const struct {
+        const char* what;
+        TForm* form;
+        int left, top;
+    } cases[] = {
+        {"the main window, near the top left", Form1, 30, 20},
+        {"the installer window, at the right", Form2, screenW - 720, 60},
+        {"the main window, mostly off the right edge", Form1, screenW - 150, 200},
+    };
+    HWND owner = static_cast<HWND>(Application->Handle());
+    RECT home{};
+    GetWindowRect(owner, &home);
+    ASSERT_EQ(home.right - home.left, 0);
+    ASSERT_EQ(home.bottom - home.top, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.form->Show();
+        HWND window = c.form->Handle();
+        SetWindowPos(window, nullptr, c.left, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+        RECT windowRect{}, ownerWhileOpen{};
+        GetWindowRect(window, &windowRect);
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+        RECT onScreen{};
+        ASSERT_TRUE(IntersectRect(&onScreen, &windowRect, &monitor.rcWork));
+
+        qdtest::ErrorBoxAnswerer answer([&] { GetWindowRect(owner, &ownerWhileOpen); });
+        ShowErrorBox("Where am I");
+        const auto boxes = answer.Finish();
+        ASSERT_EQ(boxes.size(), 1u);
+
+        EXPECT_EQ(ownerWhileOpen.right - ownerWhileOpen.left, 0) << "the owner stays of no size";
+        EXPECT_EQ(ownerWhileOpen.bottom - ownerWhileOpen.top, 0) << "the owner stays of no size";
+        const POINT at{ownerWhileOpen.left, ownerWhileOpen.top};
+        EXPECT_TRUE(PtInRect(&onScreen, at))
+            << "the owner stands at " << at.x << "," << at.y << ", outside the active window's "
+            << onScreen.left << "," << onScreen.top << "-" << onScreen.right << ","
+            << onScreen.bottom;
+        // Not on an edge of the monitor, where a monitor beside it could
+        // claim the owner.
+        EXPECT_GT(at.x, monitor.rcWork.left);
+        EXPECT_GT(at.y, monitor.rcWork.top);
+        const RECT& box = boxes[0].frame;
+        EXPECT_GE(box.left, monitor.rcWork.left);
+        EXPECT_GE(box.top, monitor.rcWork.top);
+        EXPECT_LE(box.right, monitor.rcWork.right);
+        EXPECT_LE(box.bottom, monitor.rcWork.bottom);
+
+        RECT after{};
+        GetWindowRect(owner, &after);
+        EXPECT_TRUE(EqualRect(&after, &home))
+            << "the owner is back at " << after.left << "," << after.top;
+        EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }))
+            << "the active window is active again";
+    }
+}
+
 } // namespace

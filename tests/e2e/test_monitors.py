@@ -1,0 +1,200 @@
+"""The error box on a desktop of two monitors.
+
+The system centres a message box on the monitor of the box's owner; the
+error box opens on the monitor of the window that was active. Wine shows two
+monitors when it runs without its virtual desktop on an X server whose two
+screens are joined by Xinerama, and reads the monitors from Xinerama rather
+than from RandR (its X11 driver's "UseXRandR" set to "N"). So the class runs
+Xephyr with two 1024x768 screens side by side, nested in the run's display,
+and a copy of the run's prefix set that way, with a wineserver of its own.
+Its cleanups stop the nested server and that wineserver and remove the copy,
+passed or failed. No taskbar there: windows are found and pressed through
+the probe, not by real clicks.
+"""
+
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from harness import START_TIMEOUT, Probe, ProgramTest, ctest, wine_env
+from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION
+
+SCREEN = (1024, 768)
+SERVER_LINGER = 10  # seconds the prefix's wineserver outlives its last process
+BOX_TIMEOUT = 10.0
+SWITCH_TIMEOUT = 20.0  # the first installer window of a fresh prefix can be slow
+ERROR_BOX_CLASS = "#32770"
+ENTRY_CLASS = "QuorlDezadurApp"  # the taskbar entry's window, the error box's owner
+
+
+class NestedServer:
+    """Xephyr with two screens joined by Xinerama, on a display it picks."""
+
+    def __init__(self):
+        self.process = None
+        self.display = None
+
+    def start(self):
+        read, write = os.pipe()
+        try:
+            args = ["Xephyr", "-displayfd", str(write), "+xinerama", "-nolisten", "tcp",
+                    "-screen", "%dx%d" % SCREEN, "-screen", "%dx%d" % SCREEN]
+            self.process = subprocess.Popen(args, pass_fds=(write,), stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL,
+                                            stderr=subprocess.DEVNULL)
+        finally:
+            os.close(write)
+        with os.fdopen(read) as ready:
+            number = ready.readline().strip()  # empty if the server gave up
+        if not number:
+            raise RuntimeError("Xephyr did not start on %s" % os.environ.get("DISPLAY"))
+        self.display = ":" + number
+
+    def stop(self):
+        if self.process is not None and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
+class TwoMonitorPrefix:
+    """A copy of the run's prefix without the virtual desktop, reading the
+    monitors from Xinerama, with its wineserver running."""
+
+    def __init__(self):
+        self.path = None
+        self.server = False
+        self.keepalive = None
+
+    def env(self):
+        env = wine_env()
+        env["WINEPREFIX"] = self.path
+        return env
+
+    def run(self, *args, check=True):
+        subprocess.run(list(args), env=self.env(), check=check, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
+
+    def start(self, template, probe_exe):
+        self.path = tempfile.mkdtemp(prefix="qd-wine-monitors-")
+        self.server = True  # from here on a wineserver of the prefix may run
+        subprocess.run(["cp", "-a", os.path.join(template, "."), self.path], check=True,
+                       stdin=subprocess.DEVNULL, timeout=120)
+        # No virtual desktop (a prefix without the setting has none already).
+        self.run("wine", "reg", "delete", r"HKCU\Software\Wine\Explorer", "/v", "Desktop", "/f",
+                 check=False)
+        self.run("wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR",
+                 "/d", "N", "/f")
+        self.run("wineserver", "-w")
+        # As scripts/test.sh does: a server that outlives short gaps, and a
+        # first Wine process with its std streams on /dev/null.
+        self.run("wineserver", "-p%d" % SERVER_LINGER)
+        self.keepalive = subprocess.Popen(["wine", probe_exe, "keepalive"], env=self.env(),
+                                          stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        self.run("wine", probe_exe, "wait", "--caption", "qd-keepalive", "60000")
+
+    def stop(self):
+        if self.keepalive is not None and self.keepalive.poll() is None:
+            self.keepalive.terminate()
+            try:
+                self.keepalive.wait(5)
+            except subprocess.TimeoutExpired:
+                self.keepalive.kill()
+                self.keepalive.wait()
+        if self.server:
+            for args in (["wineserver", "-k"], ["wineserver", "-w"]):
+                subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=60)
+        if self.path:
+            shutil.rmtree(self.path, ignore_errors=True)
+
+
+def inside(rect, area):
+    x, y, w, h = rect
+    ax, ay, aw, ah = area
+    return ax <= x and ay <= y and x + w <= ax + aw and y + h <= ay + ah
+
+
+class TwoMonitors(ProgramTest):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        probe_exe = os.environ.get("QD_PROBE")
+        if not probe_exe or not os.environ.get("WINEPREFIX") or not os.environ.get("DISPLAY"):
+            raise RuntimeError("QD_PROBE, WINEPREFIX or DISPLAY is not set: run the "
+                               "end-to-end tests through ctest from scripts/test.sh")
+        for name in ("DISPLAY", "WINEPREFIX"):
+            cls.addClassCleanup(os.environ.__setitem__, name, os.environ[name])
+        server = NestedServer()
+        cls.addClassCleanup(server.stop)
+        server.start()
+        # The prefix is prepared off screen, then everything runs on the nested
+        # server: Program, Probe and winepath take both from the environment.
+        prefix = TwoMonitorPrefix()
+        cls.addClassCleanup(prefix.stop)
+        os.environ["DISPLAY"] = server.display
+        prefix.start(os.environ["WINEPREFIX"], probe_exe)
+        os.environ["WINEPREFIX"] = prefix.path
+        cls.monitors = Probe(probe_exe).run("monitors")[1]
+
+    def wait_gone(self, *filters):
+        self.wait_until(lambda: not self.windows(*filters), 5, "%r did not go" % (filters,))
+
+    @ctest("error_box_on_active_monitor")
+    def test_the_error_box_opens_on_the_monitor_of_the_active_window(self):
+        first = [0, 0, SCREEN[0], SCREEN[1]]
+        second = [SCREEN[0], 0, SCREEN[0], SCREEN[1]]
+        self.assertEqual([m["rect"] for m in self.monitors], [first, second],
+                         "Wine does not show the two monitors side by side")
+        self.launch(self.copy_dist())
+        main = self.wait_window("--caption", MAIN_CAPTION, "--visible", timeout=START_TIMEOUT)
+        self.probe.click(main["hwnd"], "Install Mod")
+        box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
+        self.probe.click(box["hwnd"], "OK")
+        installer = self.wait_window("--caption", INSTALLER_CAPTION, "--visible",
+                                     timeout=SWITCH_TIMEOUT)
+        entry = self.wait_window("--class", ENTRY_CLASS)
+
+        # The stored target lies in a folder that this prefix lacks: Install
+        # ends in the error box.
+        for name, monitor in (("the second monitor", second), ("the first monitor", first)):
+            with self.subTest(name):
+                x, y = monitor[0] + 100, monitor[1] + 40
+                self.probe.run("move", installer["hwnd"], str(x), str(y))
+                self.wait_until(
+                    lambda: self.windows("--caption", INSTALLER_CAPTION,
+                                         "--visible")[0]["rect"][:2] == [x, y],
+                    5, "the installer window did not move to %s" % name)
+                self.probe.click(installer["hwnd"], "Install")
+                box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
+                self.probe.click(box["hwnd"], "OK")
+                error = self.wait_window("--class", ERROR_BOX_CLASS, "--visible",
+                                         timeout=BOX_TIMEOUT)
+                owner = self.windows("--class", ENTRY_CLASS)[0]
+                self.probe.click(error["hwnd"], "OK")
+                self.wait_gone("--class", ERROR_BOX_CLASS, "--visible")
+                self.assertTrue(inside(error["rect"], monitor),
+                                "the error box at %r is not on %s %r, where the active "
+                                "window is" % (error["rect"], name, monitor))
+                self.assertEqual(owner["rect"][2:], [0, 0], "the owner window has a size")
+                self.wait_until(
+                    lambda: self.windows("--class", ENTRY_CLASS)[0]["rect"] == entry["rect"],
+                    5, "the owner window is not back in its place")
+                # The error box has given the installer window back its keyboard.
+                self.wait_until(
+                    lambda: self.windows("--caption", INSTALLER_CAPTION,
+                                         "--visible")[0]["active"],
+                    5, "the installer window is not active again")
+
+
+if __name__ == "__main__":
+    unittest.main()
