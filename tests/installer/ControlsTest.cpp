@@ -326,7 +326,9 @@ TEST_F(ControlsTest, AFailingTickGoesToTheErrorBoxAndTheTimerGoesOn) {
         if (FindOpenSystemBox(GetCurrentThreadId()))
             ++ticksWhileTheBoxIsOpen;
     };
-    ErrorBoxAnswerer errors;
+    // Answered once a tick has come while the box is open (at most 5 s).
+    ErrorBoxAnswerer errors(
+        [&] { RunTimersUntil([&] { return ticksWhileTheBoxIsOpen >= 1; }, 5000); });
     timer.SetInterval(30);
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 4; }, 5000));
     timer.SetEnabled(false);
@@ -334,8 +336,7 @@ TEST_F(ControlsTest, AFailingTickGoesToTheErrorBoxAndTheTimerGoesOn) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].message, "The tick failed.");
     EXPECT_EQ(shown[0].caption, Application->Title());
-    // The box's own loop goes on handling the timer (the box stays open for
-    // at least 60 ms, two intervals).
+    // The box's own loop goes on handling the timer.
     EXPECT_GE(ticksWhileTheBoxIsOpen, 1);
 }
 

@@ -2,14 +2,14 @@
 
 #include "ui/MessageBoxes.h"
 
-#include <chrono>
+#include <gtest/gtest.h>
 
 namespace qdtest {
 
 namespace {
 
-// Texts are read with a send that cannot hang the watcher if the box's thread
-// stops pumping.
+// Texts are read with a send that cannot hang the reader if the window's
+// thread, another one, stops pumping.
 constexpr UINT kSendTimeoutMs = 2000;
 
 std::string ClassOf(HWND window) {
@@ -117,6 +117,21 @@ HICON BoxIcon(HWND box) {
     return nullptr;
 }
 
+bool RunTimersUntil(const std::function<bool()>& done, int timeoutMs) {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs);
+    MSG msg;
+    while (!done()) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= end)
+            return false;
+        if (PeekMessageA(&msg, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE))
+            DispatchMessageA(&msg);
+        else
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_TIMER);
+    }
+    return true;
+}
+
 bool PressBoxButton(HWND box, const std::string& caption) {
     for (HWND child : Children(box)) {
         if (IsButton(child) && TextOf(child) == caption) {
@@ -142,6 +157,29 @@ void CloseBox(HWND box) {
     PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
 }
 
+namespace {
+
+// The running answerers by their timer: a tick of one that has finished
+// since finds nothing here.
+std::vector<std::pair<UINT_PTR, BoxAnswerer*>>& Answerers() {
+    static std::vector<std::pair<UINT_PTR, BoxAnswerer*>> answerers;
+    return answerers;
+}
+
+// The loop that runs the timer runs its ticks 10 ms apart at the most.
+constexpr UINT kTickMs = 10;
+// How long a box may keep the keyboard from itself before it is answered all
+// the same, and how long a reply has to close it.
+constexpr ULONGLONG kSettleMs = 500;
+constexpr ULONGLONG kReplyMs = 3000;
+
+bool HasTheKeyboard(HWND box) {
+    const HWND focus = GetFocus();
+    return focus && (focus == box || IsChild(box, focus));
+}
+
+} // namespace
+
 BoxAnswerer::BoxAnswerer(BoxReply reply, std::string buttonCaption,
                          std::function<void()> whileFirstOpen)
     : BoxAnswerer(BoxKind::Ours, reply, std::move(buttonCaption), std::move(whileFirstOpen)) {}
@@ -149,80 +187,89 @@ BoxAnswerer::BoxAnswerer(BoxReply reply, std::string buttonCaption,
 BoxAnswerer::BoxAnswerer(BoxKind kind, BoxReply reply, std::string buttonCaption,
                          std::function<void()> whileFirstOpen)
     : threadId_(GetCurrentThreadId()), kind_(kind), reply_(reply),
-      buttonCaption_(std::move(buttonCaption)), whileFirstOpen_(std::move(whileFirstOpen)),
-      watcher_([this] { Watch(); }) {}
+      buttonCaption_(std::move(buttonCaption)), whileFirstOpen_(std::move(whileFirstOpen)) {
+    timer_ = SetTimer(nullptr, 0, kTickMs, &BoxAnswerer::Tick);
+    if (timer_)
+        Answerers().emplace_back(timer_, this);
+    else
+        ADD_FAILURE() << "no timer for the box answerer: " << GetLastError();
+}
 
 BoxAnswerer::~BoxAnswerer() {
     Finish();
 }
 
-std::vector<BoxSeen> BoxAnswerer::Seen() {
-    std::lock_guard<std::mutex> lock(mutex_);
+std::vector<BoxSeen> BoxAnswerer::Finish() {
+    if (timer_) {
+        KillTimer(nullptr, timer_);
+        auto& all = Answerers();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it->second == this) {
+                all.erase(it);
+                break;
+            }
+        timer_ = 0;
+    }
     return seen_;
 }
 
-std::vector<BoxSeen> BoxAnswerer::Finish() {
-    stop_ = true;
-    if (watcher_.joinable())
-        watcher_.join();
-    return Seen();
+void CALLBACK BoxAnswerer::Tick(HWND, UINT, UINT_PTR timer, DWORD) {
+    for (const auto& [id, answerer] : Answerers())
+        if (id == timer) {
+            answerer->Look();
+            return;
+        }
 }
 
-void BoxAnswerer::Watch() {
-    using namespace std::chrono_literals;
-    HWND answered = nullptr;
-    auto answeredAt = std::chrono::steady_clock::now();
-    bool retried = false;
-    while (!stop_) {
-        std::this_thread::sleep_for(10ms);
-        const HWND box =
-            kind_ == BoxKind::Ours ? FindOpenBox(threadId_) : FindOpenSystemBox(threadId_);
-        if (!box)
-            continue;
-        if (box == answered) {
-            if (!retried && std::chrono::steady_clock::now() - answeredAt > 3s) {
-                {
-                    std::lock_guard<std::mutex> lock(mutex_);
-                    seen_.back().replyIgnored = true;
-                }
-                CloseBox(box);
-                retried = true;
-            }
-            continue;
-        }
-        // Let the box finish showing (its loop running, the focus set) before
-        // it is read and answered.
-        std::this_thread::sleep_for(50ms);
-        BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
-        GetWindowRect(box, &seen.frame);
-        seen.othersDisabled = !OtherWindowEnabled(threadId_, box);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            seen_.push_back(std::move(seen));
-        }
-        if (whileFirstOpen_) {
-            whileFirstOpen_();
-            whileFirstOpen_ = nullptr;
-        }
-        switch (reply_) {
-        case BoxReply::Button:
-            if (!PressBoxButton(box, buttonCaption_))
-                CloseBox(box); // no such button: the test fails on what it saw
-            break;
-        case BoxReply::Escape:
-            PressBoxKey(box, VK_ESCAPE);
-            break;
-        case BoxReply::Enter:
-            PressBoxKey(box, VK_RETURN);
-            break;
-        case BoxReply::CloseBox:
+void BoxAnswerer::Look() {
+    if (looking_)
+        return;
+    const HWND box = kind_ == BoxKind::Ours ? FindOpenBox(threadId_) : FindOpenSystemBox(threadId_);
+    if (!box)
+        return;
+    const ULONGLONG now = GetTickCount64();
+    if (box == answered_) {
+        if (!retried_ && now - answeredAt_ > kReplyMs) {
+            seen_.back().replyIgnored = true;
             CloseBox(box);
-            break;
+            retried_ = true;
         }
-        answered = box;
-        answeredAt = std::chrono::steady_clock::now();
-        retried = false;
+        return;
     }
+    if (box != opened_) {
+        opened_ = box;
+        openedAt_ = now;
+    }
+    // The box has finished showing once it has the keyboard.
+    if (!HasTheKeyboard(box) && now - openedAt_ < kSettleMs)
+        return;
+    looking_ = true;
+    BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+    GetWindowRect(box, &seen.frame);
+    seen.othersDisabled = !OtherWindowEnabled(threadId_, box);
+    seen_.push_back(std::move(seen));
+    if (whileFirstOpen_) {
+        std::exchange(whileFirstOpen_, nullptr)();
+    }
+    switch (reply_) {
+    case BoxReply::Button:
+        if (!PressBoxButton(box, buttonCaption_))
+            CloseBox(box); // no such button: the test fails on what it saw
+        break;
+    case BoxReply::Escape:
+        PressBoxKey(box, VK_ESCAPE);
+        break;
+    case BoxReply::Enter:
+        PressBoxKey(box, VK_RETURN);
+        break;
+    case BoxReply::CloseBox:
+        CloseBox(box);
+        break;
+    }
+    answered_ = box;
+    answeredAt_ = GetTickCount64();
+    retried_ = false;
+    looking_ = false;
 }
 
 } // namespace qdtest

@@ -10,11 +10,8 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +32,11 @@ std::string BoxMessage(HWND box);
 std::vector<std::string> BoxButtons(HWND box);
 // The icon shown by the box's icon control (a static with SS_ICON), or null.
 HICON BoxIcon(HWND box);
+
+// Runs the thread's timer ticks, and nothing else, until `done` holds or the
+// time is up; true when it holds. For a test that must see its own timer
+// tick inside a box's loop before the box is answered (from whileFirstOpen).
+bool RunTimersUntil(const std::function<bool()>& done, int timeoutMs);
 
 // Clicks the button with exactly this caption; false when there is none.
 bool PressBoxButton(HWND box, const std::string& caption);
@@ -64,13 +66,17 @@ struct BoxSeen {
 // message boxes (the application's error box).
 enum class BoxKind { Ours, System };
 
-// Watches the thread that creates it, from a thread of its own, and answers
-// every box of its kind that thread opens with the same reply (so that a box
-// nobody expected cannot hang the test). `whileFirstOpen`, if given, runs on
-// the watcher's thread while the first box is open, just before it is
-// answered (to change the world behind a box). A reply that does not close
-// the box within a few seconds is followed by its close box (and its BoxSeen
-// says so). Finish(), or the destructor, stops it.
+// Answers every box of its kind that the thread that creates it opens, with
+// the same reply (so that a box nobody expected cannot hang the test), from
+// inside the box's own modal loop: a timer of the thread looks for the box
+// each time the loop runs it, so every box answered also shows that timers
+// run inside modal loops. A box is read and answered once it has the
+// keyboard (or has been open for half a second without taking it).
+// `whileFirstOpen`, if given, runs in the box's loop while the first box is
+// open, just before it is answered (to look at the box, or change the world
+// behind it). A reply that does not close the box within a few seconds is
+// followed by its close box (and its BoxSeen says so). Finish(), or the
+// destructor, stops it; both belong to the thread that made it.
 class BoxAnswerer {
   public:
     explicit BoxAnswerer(BoxReply reply, std::string buttonCaption = {},
@@ -80,7 +86,7 @@ class BoxAnswerer {
     BoxAnswerer& operator=(const BoxAnswerer&) = delete;
 
     // What the boxes showed before they were answered, so far.
-    std::vector<BoxSeen> Seen();
+    std::vector<BoxSeen> Seen() const { return seen_; }
     // Stops watching and returns what the boxes showed.
     std::vector<BoxSeen> Finish();
 
@@ -89,17 +95,20 @@ class BoxAnswerer {
                 std::function<void()> whileFirstOpen);
 
   private:
-    void Watch();
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR timer, DWORD);
+    void Look();
 
     const DWORD threadId_;
     const BoxKind kind_;
     const BoxReply reply_;
     const std::string buttonCaption_;
     std::function<void()> whileFirstOpen_;
-    std::atomic<bool> stop_{false};
-    std::mutex mutex_;
     std::vector<BoxSeen> seen_;
-    std::thread watcher_;
+    UINT_PTR timer_ = 0;
+    bool looking_ = false; // a tick is at work (a nested loop may tick again)
+    HWND opened_ = nullptr, answered_ = nullptr;
+    ULONGLONG openedAt_ = 0, answeredAt_ = 0;
+    bool retried_ = false;
 };
 
 // Answers the system's message boxes (the application's error box) that the

@@ -230,9 +230,10 @@ TEST_F(MainWindow, TheBoxIsCentredModalAndTimersTickWhileItIsOpen) {
         }
     });
     {
+        // Answered only once the test's own timer has seen the box: its
+        // ticks are run here, inside the box's loop, for at most 5 s.
         qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK", [] {
-            for (int waited = 0; ticksWithBox == 0 && waited < 5000; waited += 10)
-                Sleep(10);
+            qdtest::RunTimersUntil([] { return ticksWithBox > 0; }, 5000);
         });
         SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
         EXPECT_EQ(answer.Finish().size(), 1u);
