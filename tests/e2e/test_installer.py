@@ -164,6 +164,19 @@ class Installer(InstallerShown):
         self.assertFalse(self.windows("--caption", MAIN_CAPTION, "--visible"))
 
 
+class FolderTheCodePageCannotSpell(InstallerShown):
+    """The program unpacked into a folder whose name holds letters outside the
+    system's code page (Greek under the prefix's 1252): the source beside it
+    is still found, through the folder's full name."""
+
+    program_folder_name = "Δοκιμή ελληνικά"
+
+    def test_install_copies_the_file_byte_for_byte(self):
+        # The target stays an 8-bit path typed into the field: one in the
+        # temporary folder around the program's, which the code page spells.
+        self.install_to_typed_target(os.path.dirname(self.folder))
+
+
 PLANTED_MARK = "planted-comctl32-loaded.txt"  # left by tests/support/PlantedComctl32.cpp
 
 
