@@ -32,3 +32,6 @@ set(CMAKE_CXX_FLAGS_INIT
 # clang's driver does not add as GCC's does; lld finds symbols in any
 # library of the line, wherever it stands.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-fuse-ld=lld -static -L${QD_MINGW_GCC_DIR} -Wl,-Bstatic -lpthread")
+# The same for the DLLs the tests build (a DLL of our own that they plant).
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")

@@ -28,7 +28,7 @@ import xml.etree.ElementTree as ElementTree
 
 HERE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 FILTER = "^Hostile"
-PROGRAMS = ("qd_hostile_tests", "qd_hostile_soak_tests")
+PROGRAMS = ("qd_hostile_tests", "qd_hostile_soak_tests", "qd_hostile_dll_tests")
 STANDARD_KEYS = {"name", "file", "line", "status", "result", "timestamp", "time",
                  "classname", "failures", "value_param", "type_param"}
 
@@ -286,6 +286,7 @@ def write_doc(tests, output, exit_code):
                          ("Hostile/HostileCopyPath.AsTheOrigin", "the same paths as Execute's origin"),
                          ("HostileInstallFaults.", "real faults under Install"),
                          ("HostileCopyFaults.", "real faults under Execute"),
+                         ("HostileDllSearch.", "a DLL planted beside the program"),
                          ("HostileSoak.", "soak")):
         c = counts(tests, prefix)
         out.append("| %s | %d | %d | %d | %d |" % (what, c["all"], c["passed"], c["failed"],
@@ -357,6 +358,20 @@ def write_doc(tests, output, exit_code):
     out.append("### Under Execute")
     out.append("")
     fault_section(tests, "HostileCopyFaults.", out)
+    out.append("")
+    out.append("### A DLL planted beside the program")
+    out.append("")
+    out.append("A `comctl32.dll` of our own (`tests/support/PlantedComctl32.cpp`), which "
+               "leaves a mark file when it is loaded, lies in the test program's folder, "
+               "which the system searches before System32 for a DLL that is not a known "
+               "DLL; Wine is told to prefer it to its own (`WINEDLLOVERRIDES` "
+               "`comctl32=n,b`). The test program has its own `main`, "
+               "not the program's process entry that restricts the DLL search, so the "
+               "loading of the common controls must itself ask for System32. The program's "
+               "own entry is checked by `Entry.DllSearchIsSystem32BeforeStaticInitialisers` "
+               "and `e2e.installer_planted_comctl32`, outside these suites.")
+    out.append("")
+    fault_section(tests, "HostileDllSearch.", out)
     out.append("")
     out.append("## Soak")
     out.append("")

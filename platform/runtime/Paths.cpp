@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <optional>
+
 std::size_t LastPathDelimiter(std::string_view path, unsigned codePage) {
     std::size_t last = std::string_view::npos;
     for (std::size_t i = 0; i < path.size(); ++i) {
@@ -26,6 +28,14 @@ std::string ExtractFilePath(std::string_view path) {
     return std::string(path.substr(0, at + 1));
 }
 
+std::wstring ExtractFilePath(std::wstring_view path) {
+    // UTF-16 has no trail unit that equals '\\' or ':'.
+    const std::size_t at = path.find_last_of(L"\\:");
+    if (at == std::wstring_view::npos)
+        return {};
+    return std::wstring(path.substr(0, at + 1));
+}
+
 std::string ExtractFileName(std::string_view path) {
     const std::size_t at = LastPathDelimiter(path, CP_ACP);
     if (at == std::string_view::npos)
@@ -40,7 +50,7 @@ UINT FileApiCodePage() {
     return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
 }
 
-std::wstring Widen(const std::string& text, UINT codePage) {
+std::wstring Widen(std::string_view text, UINT codePage) {
     const int length =
         MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
@@ -50,7 +60,7 @@ std::wstring Widen(const std::string& text, UINT codePage) {
     return wide;
 }
 
-std::string Narrow(const std::wstring& text, UINT codePage) {
+std::string Narrow(std::wstring_view text, UINT codePage) {
     const int length = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
                                            nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(length), '\0');
@@ -60,29 +70,49 @@ std::string Narrow(const std::wstring& text, UINT codePage) {
     return narrow;
 }
 
+// The full path of a UTF-16 path, or nothing when the system cannot resolve it.
+std::optional<std::wstring> FullPathName(const std::wstring& path) {
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD needed = GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()),
+                                              buffer.data(), nullptr);
+        if (needed == 0)
+            return std::nullopt;
+        if (needed < buffer.size()) { // fitted: `needed` is the length without the null
+            buffer.resize(needed);
+            return buffer;
+        }
+        buffer.resize(needed); // too small: `needed` counts the terminating null
+    }
+}
+
 } // namespace
+
+std::wstring WidePath(std::string_view path) {
+    return Widen(path, FileApiCodePage());
+}
+
+std::string NarrowPath(std::wstring_view path) {
+    return Narrow(path, FileApiCodePage());
+}
 
 // Through the wide function, as the 8-bit one refuses paths longer than
 // MAX_PATH; the conversions are the ones the 8-bit function would make.
 std::string ExpandFileName(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos)
         return path;
-    const UINT codePage = FileApiCodePage();
-    const std::wstring wide = Widen(path, codePage);
+    const std::wstring wide = WidePath(path);
     if (wide.empty())
         return path;
-    std::wstring buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD needed = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(buffer.size()),
-                                              buffer.data(), nullptr);
-        if (needed == 0)
-            return path;
-        if (needed < buffer.size()) { // fitted: `needed` is the length without the null
-            buffer.resize(needed);
-            return Narrow(buffer, codePage);
-        }
-        buffer.resize(needed); // too small: `needed` counts the terminating null
-    }
+    const std::optional<std::wstring> full = FullPathName(wide);
+    return full ? NarrowPath(*full) : path;
+}
+
+std::string ExpandFileName(const std::wstring& path) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos)
+        return NarrowPath(path);
+    const std::optional<std::wstring> full = FullPathName(path);
+    return NarrowPath(full ? *full : path);
 }
 
 std::string ExecutablePath(std::size_t firstBufferSize) {
@@ -90,6 +120,25 @@ std::string ExecutablePath(std::size_t firstBufferSize) {
     for (;;) {
         const DWORD length =
             GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) {
+            const DWORD code = GetLastError();
+            throw EOSError(
+                Format("Cannot read the executable's path. %s", {SysErrorMessage(code)}));
+        }
+        // A result that fills the whole buffer may have been cut: try a larger one.
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::wstring ExecutableWidePath(std::size_t firstBufferSize) {
+    std::wstring buffer(firstBufferSize == 0 ? 1 : firstBufferSize, L'\0');
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             const DWORD code = GetLastError();
             throw EOSError(

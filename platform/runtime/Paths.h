@@ -25,6 +25,24 @@ std::string ExpandFileName(const std::string& path);
 // choose another start).
 std::string ExecutablePath(std::size_t firstBufferSize = 260);
 
+// The same path as the system keeps it, in UTF-16: every character of every
+// folder's name, also those the code page cannot spell, which the 8-bit form
+// above turns into look-alikes or "?" (so that it names no file at all).
+std::wstring ExecutableWidePath(std::size_t firstBufferSize = 260);
+
+// ExtractFilePath for a UTF-16 path.
+std::wstring ExtractFilePath(std::wstring_view path);
+
+// An 8-bit path in UTF-16, and back, converted as the system's 8-bit file
+// functions convert them, in the code page those use. A character the code
+// page cannot spell comes back as the system's 8-bit functions give it.
+std::wstring WidePath(std::string_view path);
+std::string NarrowPath(std::wstring_view path);
+
+// ExpandFileName for a UTF-16 path, the result in its 8-bit form (the path
+// unchanged, in that form, when the system cannot resolve it).
+std::string ExpandFileName(const std::wstring& path);
+
 // True when `path` names an existing folder.
 bool DirectoryExists(const std::string& path);
 

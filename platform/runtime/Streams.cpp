@@ -18,8 +18,8 @@ constexpr const char* WriteErrorText = "Stream write error";
 // ReadFile and WriteFile take 32-bit counts; larger requests go in pieces.
 constexpr std::size_t MaxPiece = 0x40000000;
 
-[[noreturn]] void RaiseFileError(bool creating, const std::string& path, DWORD code) {
-    const std::string fullPath = ExpandFileName(path);
+// `fullPath`: the path made absolute, in its 8-bit form.
+[[noreturn]] void RaiseFileError(bool creating, const std::string& fullPath, DWORD code) {
     if (creating)
         throw EFCreateError(
             Format("Cannot create file \"%s\". %s", {fullPath, SysErrorMessage(code)}));
@@ -31,27 +31,45 @@ constexpr std::size_t MaxPiece = 0x40000000;
     throw EOSError(Format("%s. %s", {what, SysErrorMessage(code)}));
 }
 
+// Opens or creates the file as `mode` says, through `create`, which takes
+// CreateFile's access, sharing and disposition for the one path; on failure
+// INVALID_HANDLE_VALUE with the system's code as the last error.
+template <class CreateFn> HANDLE OpenHandle(FileMode mode, CreateFn create) {
+    if (mode == FileMode::OpenReadDenyWrite)
+        return create(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    // A new file first: emptying one that does not exist yet is a truncation
+    // all the same under Wine, after which ext4 writes the whole file out
+    // when it is closed. Any failure goes to the plain create-or-empty,
+    // whose result (and error code) stands.
+    const HANDLE h = create(GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
+    if (h != INVALID_HANDLE_VALUE)
+        return h;
+    return create(GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+}
+
 } // namespace
 
 TFileStream::TFileStream(const std::string& path, FileMode mode) : fileName_(path) {
-    const bool creating = mode == FileMode::CreateOrEmpty;
-    HANDLE h = INVALID_HANDLE_VALUE;
-    if (creating) {
-        // A new file first: emptying one that does not exist yet is a truncation
-        // all the same under Wine, after which ext4 writes the whole file out
-        // when it is closed. Any failure goes to the plain create-or-empty,
-        // whose result (and error code) stands.
-        h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE)
-            h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    } else {
-        h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = OpenHandle(mode, [&](DWORD access, DWORD share, DWORD disposition) {
+        return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    });
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError(); // before anything else runs
+        RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
     }
-    if (h == INVALID_HANDLE_VALUE)
-        RaiseFileError(creating, path, GetLastError()); // the code before anything else runs
+    handle_ = h;
+}
+
+TFileStream::TFileStream(const std::wstring& path, FileMode mode) : fileName_(NarrowPath(path)) {
+    const HANDLE h = OpenHandle(mode, [&](DWORD access, DWORD share, DWORD disposition) {
+        return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    });
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError(); // before anything else runs
+        RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
+    }
     handle_ = h;
 }
 

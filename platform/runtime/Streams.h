@@ -38,11 +38,15 @@ class TFileStream {
 
     // Raises EFOpenError or EFCreateError when the system refuses.
     TFileStream(const std::string& path, FileMode mode);
+    // The same for a path in UTF-16, which can name any file (an 8-bit path
+    // only those the code page spells); the failure texts and FileName() give
+    // its 8-bit form.
+    TFileStream(const std::wstring& path, FileMode mode);
     ~TFileStream();
     TFileStream(const TFileStream&) = delete;
     TFileStream& operator=(const TFileStream&) = delete;
 
-    // The path as given to the constructor.
+    // The path as given to the constructor (in its 8-bit form).
     const std::string& FileName() const { return fileName_; }
 
     // Length in bytes; the position stays where it was.

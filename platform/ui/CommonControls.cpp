@@ -4,15 +4,32 @@
 
 #include <commctrl.h>
 
+#include <string>
+
 namespace {
 
 using InitCommonControlsExProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+
+// The system's library, from System32 and nowhere else: a comctl32.dll in
+// the program's folder or the current one must never be taken for it.
+// LOAD_LIBRARY_SEARCH_SYSTEM32 is refused (invalid parameter) on Windows 7
+// without its 2011 loader update; there the full path names the same file.
+HMODULE LoadFromSystem32() {
+    HMODULE library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library || GetLastError() != ERROR_INVALID_PARAMETER)
+        return library;
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return nullptr;
+    return LoadLibraryW((std::wstring(folder, length) + L"\\comctl32.dll").c_str());
+}
 
 // The library is never freed: the window classes it registers, and so every
 // window of them, live in it until the process ends.
 InitCommonControlsExProc InitProc() {
     static const InitCommonControlsExProc proc = [] {
-        HMODULE library = LoadLibraryA("comctl32.dll");
+        HMODULE library = LoadFromSystem32();
         if (!library)
             RaiseLastOSError("LoadLibrary comctl32.dll");
         FARPROC found = GetProcAddress(library, "InitCommonControlsEx");

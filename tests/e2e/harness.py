@@ -24,9 +24,12 @@ WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
 START_TIMEOUT = 20.0  # seconds from `wine prog.exe` to its first window
 
 
-def wine_env():
+def wine_env(extra=None):
+    """The environment of a Wine process: the run's, with WINE_ENV and then
+    `extra` (a dict) over it."""
     env = dict(os.environ)
     env.update(WINE_ENV)
+    env.update(extra or {})
     return env
 
 
@@ -189,17 +192,18 @@ def windows_path(path):
 class Program:
     """One run of an executable under Wine, from a folder of its own."""
 
-    def __init__(self, folder, exe_name):
+    def __init__(self, folder, exe_name, env=None):
         self.folder = folder
         self.exe = os.path.join(folder, exe_name)
         self.win_exe = windows_path(self.exe)
         self.log_path = os.path.join(folder, "wine-output.log")
+        self.env = env
         self.process = None
 
     def start(self):
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
-                ["wine", self.exe], cwd=self.folder, env=wine_env(),
+                ["wine", self.exe], cwd=self.folder, env=wine_env(self.env),
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
     def output(self):
@@ -229,6 +233,11 @@ class Program:
 class ProgramTest(unittest.TestCase):
     """A test that runs the program (or a variant of it) from a temporary copy."""
 
+    # The program's folder: the temporary folder itself, or a folder of this
+    # name in it (its Windows name is the same text: Wine maps the UTF-8 names
+    # of Linux to Unicode).
+    program_folder_name = None
+
     def setUp(self):
         for name in ("DISPLAY", "WINEPREFIX", "QD_DIST_DIR", "QD_PROBE"):
             if not os.environ.get(name):
@@ -240,6 +249,9 @@ class ProgramTest(unittest.TestCase):
         self.desktop = Desktop()
         self.folder = tempfile.mkdtemp(prefix="qd-e2e-")
         self.addCleanup(shutil.rmtree, self.folder, ignore_errors=True)
+        if self.program_folder_name:
+            self.folder = os.path.join(self.folder, self.program_folder_name)
+            os.mkdir(self.folder)
         self.program = None
 
     def require(self, path, what):
@@ -260,9 +272,10 @@ class ProgramTest(unittest.TestCase):
         shutil.copy2(source, os.path.join(self.folder, exe_name))
         return exe_name
 
-    def launch(self, exe_name):
-        """Starts the executable exe_name of the test's folder."""
-        self.program = Program(self.folder, exe_name)
+    def launch(self, exe_name, env=None):
+        """Starts the executable exe_name of the test's folder, with `env`
+        (a dict) added to its environment."""
+        self.program = Program(self.folder, exe_name, env)
         self.desktop.park_mouse()
         self.addCleanup(self.program.stop)
         self.program.start()
@@ -320,6 +333,11 @@ class ProgramTest(unittest.TestCase):
 
     def windows(self, *filters):
         return self.probe.windows("--exe", self.program.win_exe, *filters)
+
+    def error_texts(self):
+        """The texts in the program's visible system boxes (its error box)."""
+        return [c["text"] for w in self.windows("--class", "#32770", "--visible")
+                for c in w["children"] if c["text"]]
 
     def wait_window(self, *filters, timeout=5.0):
         """The first window of the program that matches; fails after timeout."""

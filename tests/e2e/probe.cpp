@@ -31,7 +31,8 @@
 //                                         count of the exe's manifest, as the
 //                                         system's activation context reads it
 //   qd_probe modules <hwnd>               the modules loaded in the process of
-//                                         that window, by file name
+//                                         that window, by file name, and the
+//                                         full path of each, in the same order
 //   qd_probe move <hwnd> <x> <y>          moves that window's top-left corner
 //                                         there, its size and Z order kept
 //   qd_probe monitors                     one line per monitor: its rectangle,
@@ -421,18 +422,22 @@ int Modules(HWND h) {
         std::fprintf(stderr, "qd_probe: no module snapshot of %lu (%lu)\n", pid, GetLastError());
         return 3;
     }
-    std::string list;
+    std::string list, paths;
     MODULEENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Module32FirstW(snap, &entry); more; more = Module32NextW(snap, &entry)) {
         // Appended piece by piece: GCC 12 at -O3 warns (-Wrestrict, wrongly) on
         // `"," + std::string` here.
-        if (!list.empty())
+        if (!list.empty()) {
             list += ',';
+            paths += ',';
+        }
         list += Json(entry.szModule);
+        paths += Json(entry.szExePath);
     }
     CloseHandle(snap);
-    Print("{\"pid\":" + std::to_string(pid) + ",\"modules\":[" + list + "]}\n");
+    Print("{\"pid\":" + std::to_string(pid) + ",\"modules\":[" + list + "],\"paths\":[" + paths +
+          "]}\n");
     return 0;
 }
 

@@ -6,10 +6,11 @@ runs each as e2e.<name> (tests/e2e/CMakeLists.txt).
 """
 
 import os
+import shutil
 import time
 import unittest
 
-from harness import child, ctest, windows_path
+from harness import WINE_ENV, child, ctest, windows_path
 from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION, Started
 
 PROGRESS_CLASS = "msctls_progress32"  # the system's progress bar
@@ -69,11 +70,12 @@ class InstallerShown(Started):
         self.wait_until(lambda: self.target_field()["text"] == path, 10,
                         lambda: "the field reads %r" % self.target_field()["text"])
 
-    def install_to_typed_target(self):
-        """The Install action as a person takes it: a target typed into the
-        field, Install clicked, OK on the box; the target must then be a
-        byte-for-byte copy of quorldata\\a_antipoison.uti beside the program."""
-        target_unix = os.path.join(self.folder, "override", "a_antipoison.uti")
+    def install_to_typed_target(self, folder=None):
+        """The Install action as a person takes it: a target in `folder` (the
+        program's by default) typed into the field, Install clicked, OK on
+        the box; the target must then be a byte-for-byte copy of
+        quorldata\\a_antipoison.uti beside the program."""
+        target_unix = os.path.join(folder or self.folder, "override", "a_antipoison.uti")
         os.makedirs(os.path.dirname(target_unix))
         target = windows_path(os.path.dirname(target_unix)) + "\\a_antipoison.uti"
         self.type_target(target)
@@ -87,7 +89,8 @@ class InstallerShown(Started):
         self.assertFalse(os.path.exists(target_unix), "nothing is written before OK")
         self.desktop.key("Return")
         self.wait_until(lambda: os.path.exists(target_unix) and not self.boxes(), 10,
-                        "no file at the target after OK")
+                        lambda: "no file at the target after OK; error box: %s" %
+                        self.error_texts())
         source = read_bytes(os.path.join(self.folder, "quorldata", "a_antipoison.uti"))
         self.wait_until(lambda: read_bytes(target_unix) == source, 5,
                         "the target is not a byte-for-byte copy of the source")
@@ -165,6 +168,70 @@ class Installer(InstallerShown):
         self.desktop.key("alt+F4")
         self.assertEqual(self.program.wait_exit(10), 0)
         self.assertFalse(self.windows("--caption", MAIN_CAPTION, "--visible"))
+
+
+class FolderTheCodePageCannotSpell(InstallerShown):
+    """The program unpacked into a folder whose name holds letters outside the
+    system's code page (Greek under the prefix's 1252): the source beside it
+    is still found, through the folder's full name."""
+
+    program_folder_name = "Δοκιμή ελληνικά"
+
+    @ctest("installer_folder_outside_code_page")
+    def test_install_copies_the_file_byte_for_byte(self):
+        # The target stays an 8-bit path typed into the field: one in the
+        # temporary folder around the program's, which the code page spells.
+        self.install_to_typed_target(os.path.dirname(self.folder))
+
+
+PLANTED_MARK = "planted-comctl32-loaded.txt"  # left by tests/support/PlantedComctl32.cpp
+
+
+class PlantedLibrary(Started):
+    """A DLL of our own named comctl32.dll lies beside the program, and Wine
+    is told to prefer a native comctl32 to its own: the program's folder is
+    then searched before the system's, as Windows searches it for any DLL
+    that is not a known DLL. The planted DLL leaves a mark when loaded."""
+
+    program_env = {"WINEDLLOVERRIDES": WINE_ENV["WINEDLLOVERRIDES"] + ";comctl32=n,b"}
+
+    def copy_dist(self, exe_name="QuorlDezadur.exe"):
+        name = super().copy_dist(exe_name)
+        planted = os.environ.get("QD_PLANTED_COMCTL32", "")
+        self.require(planted, "the planted comctl32.dll (tests/support/PlantedComctl32.cpp)")
+        shutil.copy2(planted, os.path.join(self.folder, "comctl32.dll"))
+        return name
+
+    @ctest("installer_planted_comctl32")
+    def test_the_installer_window_takes_the_systems_common_controls(self):
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.desktop.key("Return")
+        # The common controls are loaded for the installer window's gauge:
+        # its window, or an error box, shows once they are.
+        self.wait_until(lambda: self.windows("--caption", INSTALLER_CAPTION, "--visible") or
+                        self.windows("--class", "#32770", "--visible"), 10,
+                        "neither the installer window nor an error box showed")
+        mark = os.path.join(self.folder, PLANTED_MARK)
+        self.assertFalse(os.path.exists(mark), "the program loaded the comctl32.dll beside it")
+
+        installer = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+        bars = [c for c in installer["children"] if c["class"].lower() == PROGRESS_CLASS]
+        self.assertEqual(len(bars), 1, "the installer window's gauge")
+
+        def full():
+            window = self.wait_window("--caption", INSTALLER_CAPTION)
+            return [c for c in window["children"] if c["class"].lower() == PROGRESS_CLASS
+                    and c["progress"] == [0, 100, 100]]
+        self.wait_until(full, 3, "the gauge does not fill")
+
+        code, out = self.probe.run("modules", installer["hwnd"])
+        self.assertEqual(code, 0, "the probe could not list the program's modules")
+        paths = [p for p in out[0]["paths"] if p.lower().endswith("\\comctl32.dll")]
+        self.assertEqual(len(paths), 1, "comctl32 loaded once: %s" % paths)
+        self.assertEqual(paths[0].lower(), "c:\\windows\\system32\\comctl32.dll")
+        self.assertFalse(self.error_texts(), "no error box")
+        self.assertFalse(os.path.exists(mark), "the planted DLL loaded later")
 
 
 if __name__ == "__main__":

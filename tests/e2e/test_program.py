@@ -75,10 +75,11 @@ class Started(ProgramTest):
     """Runs the program from a copy of dist/ and waits for its main window."""
 
     exe_name = "QuorlDezadur.exe"
+    program_env = None  # added to the program's environment
 
     def setUp(self):
         super().setUp()
-        self.launch(self.copy_dist(self.exe_name))
+        self.launch(self.copy_dist(self.exe_name), self.program_env)
         self.main = self.wait_window("--caption", MAIN_CAPTION, "--visible",
                                      timeout=START_TIMEOUT)
 

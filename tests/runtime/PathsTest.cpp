@@ -5,6 +5,9 @@
 
 #include "support/FileFixture.h"
 
+#include <cstring>
+#include <string>
+
 namespace {
 
 struct SplitCase {
@@ -24,6 +27,14 @@ std::string WithSlash(std::string folder) {
         folder += '\\';
     return folder;
 }
+
+// An ASCII text in UTF-16.
+std::wstring Ascii(const char* text) {
+    return std::wstring(text, text + std::strlen(text));
+}
+
+// Letters of three scripts, which no single 8-bit code page spells.
+const std::wstring kUnspellable = L"\u0394\u03bf\u03ba-\u041f\u0440\u043e-\u05d1\u05d3";
 
 } // namespace
 
@@ -46,7 +57,16 @@ TEST(ExtractFilePathAndName, SplitAtTheLastBackslashOrColon) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(ExtractFilePath(c.path), c.folder);
         EXPECT_EQ(ExtractFileName(c.path), c.name);
+        EXPECT_EQ(ExtractFilePath(Ascii(c.path)), Ascii(c.folder)) << "in UTF-16";
     }
+}
+
+// In UTF-16 any letter keeps its folder: no unit of another character is a
+// backslash (U+815C is one unit, whose low byte is 0x5C).
+TEST(ExtractFilePath, KeepsEveryLetterOfAUtf16Folder) {
+    const std::wstring folder = L"C:\\Users\\" + kUnspellable + L"\\\u815c\\";
+    EXPECT_EQ(ExtractFilePath(folder + L"\u815c.exe"), folder);
+    EXPECT_EQ(ExtractFilePath(folder + L"\\quorldata\\a.uti"), folder + L"\\quorldata\\");
 }
 
 // In Shift-JIS the second byte of a double-byte character can be 0x5C ('\').
@@ -86,6 +106,25 @@ TEST(ExpandFileName, ResolvesAgainstTheCurrentFolder) {
     }
 }
 
+// The UTF-16 form of a path that the code page cannot spell is resolved as
+// it is, and only the result is made 8-bit.
+TEST(ExpandFileName, ResolvesAUtf16PathAndGivesIts8BitForm) {
+    qdtest::TempFolder temp;
+    qdtest::CurrentFolder inTemp(temp.Path());
+    const std::wstring base = WidePath(WithSlash(CurrentDir()));
+    struct {
+        std::wstring in, out;
+    } cases[] = {
+        {kUnspellable + L"\\\\a.uti", base + kUnspellable + L"\\a.uti"},
+        {L"C:\\" + kUnspellable + L"\\x\\..\\b.uti", L"C:\\" + kUnspellable + L"\\b.uti"},
+        {L"C:\\abs\\\\file.bin", L"C:\\abs\\file.bin"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(NarrowPath(c.in));
+        EXPECT_EQ(ExpandFileName(c.in), NarrowPath(c.out));
+    }
+}
+
 TEST(ExecutablePath, NamesThisTestProgram) {
     const std::string path = ExecutablePath();
     ASSERT_GT(path.size(), 3u);
@@ -102,4 +141,14 @@ TEST(ExecutablePath, GrowsTheBufferUntilThePathFits) {
     for (std::size_t first :
          {std::size_t{1}, std::size_t{2}, whole.size() - 1, whole.size(), whole.size() + 1})
         EXPECT_EQ(ExecutablePath(first), whole) << "first buffer of " << first;
+}
+
+// The UTF-16 path is the 8-bit one as the system keeps it (this program's
+// folder is spelt in the code page), whatever size the buffer starts from.
+TEST(ExecutableWidePath, IsTheExecutablePathInUtf16WhateverTheFirstBuffer) {
+    const std::wstring whole = ExecutableWidePath();
+    EXPECT_EQ(NarrowPath(whole), ExecutablePath());
+    for (std::size_t first :
+         {std::size_t{1}, std::size_t{2}, whole.size() - 1, whole.size(), whole.size() + 1})
+        EXPECT_EQ(ExecutableWidePath(first), whole) << "first buffer of " << first;
 }

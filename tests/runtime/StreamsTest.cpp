@@ -67,6 +67,55 @@ class FileStreamTest : public ::testing::Test {
     qdtest::TempFolder temp;
 };
 
+// A folder in the test's temporary folder whose name holds letters of three
+// scripts, which no single 8-bit code page spells; it and the files put in it
+// go with the object (through the UTF-16 calls: the 8-bit ones cannot name
+// them).
+class UnspellableFolder {
+  public:
+    explicit UnspellableFolder(const std::string& parent)
+        : path_(WidePath(parent) + L"\\\u0394\u03bf\u03ba-\u041f\u0440\u043e-\u05d1\u05d3") {
+        CreateDirectoryW(path_.c_str(), nullptr);
+    }
+    ~UnspellableFolder() {
+        for (const std::wstring& file : files_)
+            DeleteFileW(file.c_str());
+        RemoveDirectoryW(path_.c_str());
+    }
+    UnspellableFolder(const UnspellableFolder&) = delete;
+    UnspellableFolder& operator=(const UnspellableFolder&) = delete;
+
+    std::wstring operator/(const std::wstring& name) {
+        files_.push_back(path_ + L"\\" + name);
+        return files_.back();
+    }
+    const std::wstring& Path() const { return path_; }
+
+  private:
+    std::wstring path_;
+    std::vector<std::wstring> files_;
+};
+
+void WriteWide(const std::wstring& path, const std::vector<char>& bytes) {
+    const HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+    DWORD put = 0;
+    WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr);
+    CloseHandle(h);
+    ASSERT_EQ(put, bytes.size());
+}
+
+// The system's code for an open of `path` by another program, or 0.
+DWORD OtherOpenCode(const std::wstring& path, DWORD access, DWORD share) {
+    const HANDLE h = CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return GetLastError();
+    CloseHandle(h);
+    return 0;
+}
+
 } // namespace
 
 TEST_F(FileStreamTest, CopyFromCopiesTheWholeCountByteForByte) {
@@ -328,4 +377,74 @@ TEST_F(FileStreamTest, SizeIsSixtyFourBitAndLeavesThePosition) {
     EXPECT_EQ(stream.Seek(size - 10, SeekOrigin::Begin), size - 10);
     EXPECT_EQ(stream.Size(), size);
     EXPECT_EQ(stream.Position(), size - 10);
+}
+
+// A UTF-16 path reaches a file the 8-bit path cannot name, with the same
+// modes: opened for reading with writing denied to others, created shared with
+// nobody; FileName() is its 8-bit form.
+TEST_F(FileStreamTest, AUtf16PathOpensAndCreatesWhereThe8BitFormCannot) {
+    UnspellableFolder folder(temp.Path());
+    const std::wstring sourcePath = folder / L"source.uti";
+    const std::wstring targetPath = folder / L"target.uti";
+    const auto bytes = qdtest::Pattern(3 * 61440 + 7, 9);
+    WriteWide(sourcePath, bytes);
+    ASSERT_NE(WidePath(NarrowPath(folder.Path())), folder.Path())
+        << "the code page spells the folder's name: the case shows nothing";
+    // The fault this mends: the 8-bit form names no file.
+    EXPECT_EQ(Catch<EFOpenError>([&] {
+                  TFileStream s(NarrowPath(sourcePath), FileMode::OpenReadDenyWrite);
+              }).className,
+              "EFOpenError");
+    {
+        TFileStream source(sourcePath, FileMode::OpenReadDenyWrite);
+        EXPECT_EQ(source.FileName(), NarrowPath(sourcePath));
+        EXPECT_EQ(OtherOpenCode(sourcePath, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE),
+                  static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(OtherOpenCode(sourcePath, GENERIC_READ, FILE_SHARE_READ), 0u);
+
+        TFileStream target(targetPath, FileMode::CreateOrEmpty);
+        const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+        EXPECT_EQ(OtherOpenCode(targetPath, GENERIC_READ, shareAll),
+                  static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(target.CopyFrom(source, source.Size()), std::int64_t(bytes.size()));
+    }
+    TFileStream copy(targetPath, FileMode::OpenReadDenyWrite);
+    std::vector<char> copied(bytes.size());
+    copy.ReadBuffer(copied.data(), copied.size());
+    EXPECT_EQ(copied, bytes);
+    EXPECT_EQ(copy.Size(), std::int64_t(bytes.size()));
+}
+
+// The failures of a UTF-16 path name the full path in its 8-bit form, as the
+// 8-bit path's failures do, with the system's reason for the UTF-16 call.
+TEST_F(FileStreamTest, Utf16PathFailuresNameThe8BitFullPath) {
+    UnspellableFolder folder(temp.Path());
+    const std::wstring held = folder / L"held.uti";
+    WriteWide(held, qdtest::Pattern(10));
+    const HANDLE holder = CreateFileW(held.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    const std::wstring f = folder.Path();
+    struct {
+        const char* what;
+        std::wstring path, full;
+        FileMode mode;
+        const char* verb;
+        DWORD code;
+    } cases[] = {
+        {"missing, doubled backslash", f + L"\\\\missing.uti", f + L"\\missing.uti",
+         FileMode::OpenReadDenyWrite, "open", ERROR_FILE_NOT_FOUND},
+        {"held for writing", held, held, FileMode::OpenReadDenyWrite, "open",
+         ERROR_SHARING_VIOLATION},
+        {"no such folder", f + L"\\none\\new.uti", f + L"\\none\\new.uti", FileMode::CreateOrEmpty,
+         "create", ERROR_PATH_NOT_FOUND},
+        {"the folder itself", f, f, FileMode::CreateOrEmpty, "create", ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Raised r = Catch<EFileStreamError>([&] { TFileStream s(c.path, c.mode); });
+        EXPECT_EQ(r.className, c.mode == FileMode::CreateOrEmpty ? "EFCreateError" : "EFOpenError");
+        EXPECT_EQ(r.message, FileMessage(c.verb, NarrowPath(c.full), c.code));
+    }
+    CloseHandle(holder);
 }

@@ -1,8 +1,9 @@
 // Test programs of the install action read the data file from beside the
 // executable, and change, shorten, delete and hold it. So each run gets a
 // folder of its own: main() copies the test program, quorldata\a_antipoison.uti,
-// an untouched copy of it (shipped-a_antipoison.uti) and the file-holding
-// helper (qd_hold_file.exe, see HeldByAnotherProcess.h) into a fresh
+// an untouched copy of it (shipped-a_antipoison.uti), the file-holding
+// helper (qd_hold_file.exe, see HeldByAnotherProcess.h) and, when it lies
+// beside the program, the planted DLL (see Staged.h) into a fresh
 // temporary folder, runs that copy with the same arguments, hands back its
 // exit code and removes the folder. The copy knows itself by kStagedFlag.
 //
@@ -83,6 +84,16 @@ int RunStaged() {
             fs::remove_all(folder, ec);
             return 1;
         }
+    }
+
+    const fs::path planted = from / qdtest::kPlantedComctl32Name;
+    if (!ec && fs::exists(planted, ec))
+        fs::copy_file(planted, folder / qdtest::kPlantedComctl32Name, ec);
+    if (ec) {
+        std::fprintf(stderr, "cannot stage %s: %s\n", planted.string().c_str(),
+                     ec.message().c_str());
+        fs::remove_all(folder, ec);
+        return 1;
     }
 
     // The copy dies with this process, should this one be ended first.
