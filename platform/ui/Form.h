@@ -5,6 +5,11 @@
 // window is made when first needed (shown, or asked for): a form that stays
 // hidden at start-up costs its window nothing until it is shown.
 //
+// Size: a layout stores either the client size or the outer size. An outer
+// size was laid out on the classic thin frame; the form keeps the client
+// area it gave there, so on a thicker frame (Windows 10's padded border and
+// taller caption) the window is larger than stored, by the difference.
+//
 // Close rules: closing a form (close box, system menu, Alt+F4) hides it; the
 // main form instead asks the application to end. When a close by the user
 // leaves no form of the program visible, the program ends too, so it never

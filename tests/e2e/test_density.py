@@ -1,10 +1,11 @@
-"""End-to-end tests of both windows at other screen densities and on another
-button-face colour.
+"""End-to-end tests of both windows at other screen densities, on Windows 10's
+thicker window frame and on another button-face colour.
 
 The density is a setting of the Wine prefix (LogPixels), and each prefix has
 a wineserver of its own. So every class here but Density96 and Manifest
 prepares a prefix once (a copy of the run's, set by scripts/prefix.sh to its
-density and colours), starts its wineserver and a keep-alive process,
+density and colours, with the class's own registry values on top), starts
+its wineserver and a keep-alive process,
 runs the program and qd_probe in it on the run's X display, and in its class
 cleanup stops that wineserver and removes the prefix, passed or failed.
 Density96 and Manifest run in the run's own prefix. CTest runs each class as
@@ -19,6 +20,11 @@ the picture keeps its natural size and the installer window its stored outer
 size. The tests take m from the program's own text boxes and check it
 against the same font measured by the probe under that prefix; every
 expected rectangle below is computed from the stored one with it.
+
+The installer window's outer size was laid out on the classic thin frame,
+Wine's default: at another frame (Windows 10's padded border and taller
+caption, the Frame10 classes) the window keeps the client area the stored
+size gives on the classic frame, and its outer size follows.
 """
 
 import os
@@ -70,6 +76,25 @@ PICTURE = (0, 392, 649, 57)  # Image1, not a window of its own
 PICTURED_BUTTONS = [("Exit", (2, 16, 103, 25)), ("Install Mod", (440, 16, 103, 25))]
 
 INSTALLER_RECT = [188, 49, 703, 689]  # outer place and size
+
+# Windows 10's window metrics as it sets them by default (twips, -15 a
+# pixel at 96 dpi): a padded border of 4 pixels and a caption of 22, beside
+# the border, scroll bars, captions and menus it shares with the classic
+# scheme or that draw no frame of a window without a menu.
+WINDOWS10_METRICS = {r"Control Panel\Desktop\WindowMetrics": {
+    "BorderWidth": "-15", "PaddedBorderWidth": "-60",
+    "CaptionHeight": "-330", "CaptionWidth": "-330",
+    "SmCaptionHeight": "-330", "SmCaptionWidth": "-330",
+    "ScrollHeight": "-255", "ScrollWidth": "-255",
+    "MenuHeight": "-285", "MenuWidth": "-285"}}
+
+
+def classic_frame(dpi):
+    """The classic sizeable frame with a caption at a density: the border
+    (a 3-pixel fixed frame and a 1-pixel sizing border, scaled) and the top
+    (the border, an 18-pixel caption, scaled, and its 1-pixel line)."""
+    side = 3 + muldiv(1, dpi, 96)
+    return side, side + muldiv(18, dpi, 96) + 1
 INSTALLER_CONTROLS = [
     ("Memo1", is_memo, (8, 0, 473, 633)),
     ("Edit1", with_text(TARGET, "Edit"), (8, 632, 329, 21)),
@@ -117,9 +142,10 @@ class WinePrefix:
     """A prefix of a test class's own at a density and button-face colour,
     with its wineserver and its desktop running."""
 
-    def __init__(self, dpi, button_face=None):
+    def __init__(self, dpi, button_face=None, registry=None):
         self.dpi = dpi
         self.button_face = button_face
+        self.registry = registry or {}
         self.path = None
         self.server = False
         self.keepalive = None
@@ -150,6 +176,8 @@ class WinePrefix:
             with open(log_path, "rb") as log:
                 raise RuntimeError("prefix.sh %d failed: %s" % (
                     self.dpi, log.read().decode(errors="replace")))
+        if self.registry:
+            self.import_registry(env)
         # As scripts/test.sh does: a server that outlives short gaps, and a
         # first Wine process with its std streams on /dev/null (the services it
         # starts inherit them), which also keeps the desktop alive.
@@ -166,6 +194,20 @@ class WinePrefix:
                             stderr=subprocess.DEVNULL, timeout=90)
         if up.returncode != 0:
             raise RuntimeError("the desktop of the %d-dpi prefix did not come up" % self.dpi)
+
+    def import_registry(self, env):
+        """The class's own values, under HKEY_CURRENT_USER, as strings."""
+        lines = ["REGEDIT4", ""]
+        for key, values in self.registry.items():
+            lines.append("[HKEY_CURRENT_USER\\%s]" % key)
+            lines += ['"%s"="%s"' % (name, value) for name, value in values.items()]
+            lines.append("")
+        path = os.path.join(self.path, "class-values.reg")
+        with open(path, "w") as f:
+            f.write("\n".join(lines))
+        for args in (["wine", "reg", "import", path], ["wineserver", "-w"]):
+            subprocess.run(args, env=env, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def stop(self):
         if self.keepalive is not None and self.keepalive.poll() is None:
@@ -190,6 +232,8 @@ class PrefixTest(ProgramTest):
 
     dpi = None
     button_face = None
+    registry = None  # {key under HKEY_CURRENT_USER: {name: string value}}
+    frame = None  # the frame metrics the registry sets, if it sets any
 
     @classmethod
     def setUpClass(cls):
@@ -201,7 +245,7 @@ class PrefixTest(ProgramTest):
                                "tests through ctest from scripts/test.sh")
         if cls.dpi is not None:
             saved = os.environ["WINEPREFIX"]
-            prefix = WinePrefix(cls.dpi, cls.button_face)
+            prefix = WinePrefix(cls.dpi, cls.button_face, cls.registry)
             cls.addClassCleanup(os.environ.__setitem__, "WINEPREFIX", saved)
             cls.addClassCleanup(prefix.stop)
             prefix.start(probe_exe, saved)
@@ -376,7 +420,24 @@ class DensityChecks:
 
     def test_installer_window(self):
         installer = self.show_installer()
-        self.assertEqual(installer["rect"], INSTALLER_RECT, "the stored outer size and place")
+        x, y, w, h = installer["rect"]
+        self.assertEqual([x, y], INSTALLER_RECT[:2], "the stored place")
+        # The client area, bars included, is what the stored outer size gives
+        # on the classic frame; the frame is as thick on the right and at the
+        # bottom as on the left.
+        side, top = classic_frame(self.screen_dpi)
+        frame_side = installer["client"][0] - x
+        frame_top = installer["client"][1] - y
+        self.assertEqual([w - 2 * frame_side, h - frame_top - frame_side],
+                         [INSTALLER_RECT[2] - 2 * side, INSTALLER_RECT[3] - top - side],
+                         "the client area on a frame of %d and %d (the classic one: %d and %d)"
+                         % (frame_side, frame_top, side, top))
+        if self.frame is None:
+            # The prefix's frame is the classic one, and the window exactly as stored.
+            self.assertEqual([frame_side, frame_top], [side, top], "Wine's default frame")
+            self.assertEqual(installer["rect"], INSTALLER_RECT, "the stored outer size")
+        else:
+            self.assertGreater(frame_top, top, "the class's frame is thicker than the classic one")
         m = self.text_height(installer)
         self.assertEqual(m, self.font["tmheight"])
         controls = {}
@@ -481,6 +542,23 @@ class Density120(DensityChecks, PrefixTest):
 
 class Density144(DensityChecks, PrefixTest):
     dpi = 144
+
+
+class Frame10At96(DensityChecks, PrefixTest):
+    """Windows 10's frame at 100 %: the installer window shows no scroll bar."""
+
+    dpi = 96
+    registry = frame = WINDOWS10_METRICS
+
+
+class Frame10At120(DensityChecks, PrefixTest):
+    dpi = 120
+    registry = frame = WINDOWS10_METRICS
+
+
+class Frame10At144(DensityChecks, PrefixTest):
+    dpi = 144
+    registry = frame = WINDOWS10_METRICS
 
 
 class ButtonFace(PrefixTest):
