@@ -371,6 +371,7 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
         if (ScrollMessage(message, wParam))
             return 0;
         break;

@@ -1,5 +1,5 @@
 """End-to-end tests of both windows at other screen densities, on Windows 10's
-thicker window frame and on another button-face colour.
+thicker window frame, on another button-face colour, and of the mouse wheel.
 
 The density is a setting of the Wine prefix (LogPixels), and each prefix has
 a wineserver of its own. So every class here but Density96 and Manifest
@@ -31,10 +31,11 @@ import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import (START_TIMEOUT, Probe, ProgramTest, child, client_pos, windows_path,
-                     wine_env)
+from harness import (START_TIMEOUT, Desktop, Probe, ProgramTest, child, client_pos,
+                     windows_path, wine_env)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFIX_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "prefix.sh")
@@ -113,6 +114,19 @@ def muldiv(value, num, den):
 
 def scaled(rect, m):
     return [muldiv(v, m, TEXT_HEIGHT) for v in rect]
+
+
+def visible_point(window, ctl):
+    """The screen point at the middle of the part of a child that shows in
+    its window's client area."""
+    x, y, w, h = ctl["rect"]
+    cx, cy, cw, ch = window["client"]
+    left, top = max(x, cx), max(y, cy)
+    right, bottom = min(x + w, cx + cw), min(y + h, cy + ch)
+    if right - left < 4 or bottom - top < 4:
+        raise AssertionError("%r shows no part in the client area %s: %s" % (
+            ctl["text"][:20], window["client"], ctl["rect"]))
+    return (left + right) // 2, (top + bottom) // 2
 
 
 def control(window, predicate, name):
@@ -285,6 +299,10 @@ class PrefixTest(ProgramTest):
                      if v["rect"][:2] == [0, 0]],
             5, "%r did not move to 0,0 when dragged by its caption" % window["text"])
         return moved[0]
+
+    def installer_control(self, name):
+        window = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+        return control(window, INSTALLER_FINDERS[name], name)
 
     def click_centre(self, ctl):
         x, y, w, h = ctl["rect"]
@@ -472,6 +490,30 @@ class DensityChecks:
         self.assertIsNotNone(child(box, "Copy a_antipoison.uti to %s?" % TARGET), box)
         self.desktop.key("Escape")
 
+    def test_installer_wheel(self):
+        """A notch of the wheel, and of the horizontal wheel, over the text
+        box that has the focus moves the view where a bar shows in that
+        direction, and nothing where none does."""
+        installer = self.show_installer()
+        memo = control(installer, INSTALLER_FINDERS["Memo1"], "Memo1")
+        self.assertTrue(memo["focused"], "the text box has the focus when the window opens")
+        px, py = visible_point(installer, memo)
+        for button, bar, axis in [(Desktop.WHEEL_DOWN, "vscroll", 1),
+                                  (Desktop.WHEEL_RIGHT, "hscroll", 0)]:
+            with self.subTest(bar):
+                before = self.installer_control("Button1")["pos"]
+                self.desktop.wheel(px, py, button)
+                if installer[bar]:
+                    after = self.wait_until(
+                        lambda: (lambda b: b if b["pos"] != before else None)(
+                            self.installer_control("Button1")), 2,
+                        "a notch of the wheel (button %d) did not move the view" % button)
+                    self.assertLess(after["pos"][axis], before[axis], "the view moved on")
+                else:
+                    time.sleep(0.5)
+                    self.assertEqual(self.installer_control("Button1")["pos"], before,
+                                     "no bar shows, and the view moved")
+
     def assert_in_view(self, window, *names):
         cw, ch = window["client"][2:]
         for name in names:
@@ -559,6 +601,55 @@ class Frame10At120(DensityChecks, PrefixTest):
 class Frame10At144(DensityChecks, PrefixTest):
     dpi = 144
     registry = frame = WINDOWS10_METRICS
+
+
+class Wheel144(PrefixTest):
+    """Real wheel input at 144 dpi, where the installer window shows both
+    bars, with wheel settings other than the defaults (3 and 3)."""
+
+    dpi = 144
+    LINES, CHARS = 5, 4
+    registry = {r"Control Panel\Desktop": {"WheelScrollLines": str(LINES),
+                                           "WheelScrollChars": str(CHARS)}}
+    LINE = 8  # pixels: the bars' arrow step, a line or a character of the view
+
+    def test_the_wheel_scrolls_the_view_over_every_control_by_the_setting(self):
+        installer = self.show_installer()
+        self.assertTrue(installer["vscroll"] and installer["hscroll"], "both bars at 144 dpi")
+        down, across = self.LINES * self.LINE, self.CHARS * self.LINE
+        W = Desktop
+        # (what, the control under the pointer, keys that move the focus
+        # first, the wheel button, Shift, the view's move right and down)
+        cases = [
+            ("down over the text box, which has the focus", "Memo1", [], W.WHEEL_DOWN, False,
+             0, down),
+            ("up over the text box", "Memo1", [], W.WHEEL_UP, False, 0, -down),
+            ("tilted right over the text box", "Memo1", [], W.WHEEL_RIGHT, False, across, 0),
+            ("tilted left over the text box", "Memo1", [], W.WHEEL_LEFT, False, -across, 0),
+            ("Shift and down over the text box", "Memo1", [], W.WHEEL_DOWN, True, across, 0),
+            ("Shift and up over the text box", "Memo1", [], W.WHEEL_UP, True, -across, 0),
+            # Tab twice: the focus on Install, scrolled into view at the bottom.
+            ("up over Install, which has the focus", "Button1", ["Tab", "Tab"], W.WHEEL_UP,
+             False, 0, -down),
+            ("down over the text box, the focus on Install", "Memo1", [], W.WHEEL_DOWN, False,
+             0, down),
+            ("up over the target field", "Edit1", [], W.WHEEL_UP, False, 0, -down),
+        ]
+        for what, over, keys, button, shift, dx, dy in cases:
+            with self.subTest(what):
+                if keys:
+                    self.desktop.key(*keys)
+                    time.sleep(0.5)
+                window = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+                before = control(window, INSTALLER_FINDERS["Button1"], "Button1")["pos"]
+                target = control(window, INSTALLER_FINDERS[over], over)
+                self.desktop.wheel(*visible_point(window, target), button, shift)
+                after = self.wait_until(
+                    lambda: (lambda b: b if b["pos"] != before else None)(
+                        self.installer_control("Button1")), 2,
+                    "the view did not move (Install stays at %s)" % before)["pos"]
+                self.assertEqual([before[0] - after[0], before[1] - after[1]], [dx, dy],
+                                 "how far the view moved right and down")
 
 
 class ButtonFace(PrefixTest):
