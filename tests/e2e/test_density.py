@@ -616,6 +616,8 @@ class Wheel144(PrefixTest):
     def test_the_wheel_scrolls_the_view_over_every_control_by_the_setting(self):
         installer = self.show_installer()
         self.assertTrue(installer["vscroll"] and installer["hscroll"], "both bars at 144 dpi")
+        self.assertTrue(control(installer, INSTALLER_FINDERS["Memo1"], "Memo1")["focused"],
+                        "the text box has the focus when the window opens")
         down, across = self.LINES * self.LINE, self.CHARS * self.LINE
         W = Desktop
         # (what, the control under the pointer, keys that move the focus
@@ -641,6 +643,9 @@ class Wheel144(PrefixTest):
                     self.desktop.key(*keys)
                     time.sleep(0.5)
                 window = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+                if keys:
+                    self.assertTrue(control(window, INSTALLER_FINDERS["Button1"],
+                                            "Button1")["focused"], "Tab, Tab: Install's focus")
                 before = control(window, INSTALLER_FINDERS["Button1"], "Button1")["pos"]
                 target = control(window, INSTALLER_FINDERS[over], over)
                 self.desktop.wheel(*visible_point(window, target), button, shift)
