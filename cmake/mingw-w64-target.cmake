@@ -9,6 +9,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
+# The subsystem version the programs' PE headers carry (major.minor, the
+# minor in two digits). Windows lays out some frames differently for programs
+# marked 6.0 or later, so both linkers are given this one instead of their own
+# defaults (GNU ld's is 5.02, lld's 6.00). CMakeLists.txt passes it to the
+# linker; tests/image checks the shipped program's header for it.
+set(QD_SUBSYSTEM_VERSION 5.02)
+
 find_program(WINE_EXECUTABLE NAMES wine wine64)
 if(WINE_EXECUTABLE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_EXECUTABLE})

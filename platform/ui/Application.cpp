@@ -126,6 +126,20 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
         if (handled)
             return true;
     }
+    if (msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL) {
+        // The wheel over (or with the focus in) a control that does not
+        // scroll by it scrolls the control's form (FormScroll.cpp).
+        TWinControl* control = TWinControl::FromHandle(GetAncestor(msg.hwnd, GA_ROOT));
+        if (TForm* form = control ? control->AsForm() : nullptr) {
+            bool consumed = false;
+            Guarded([&] {
+                consumed = form->PreProcessWheel(msg.hwnd, msg.message,
+                                                 static_cast<unsigned long long>(msg.wParam));
+            });
+            if (consumed)
+                return true;
+        }
+    }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
         HWND root = GetAncestor(msg.hwnd, GA_ROOT);
         TWinControl* control = TWinControl::FromHandle(root);

@@ -135,6 +135,12 @@ class TWinControl : public TControl, public TMessageHandler {
     }
     // A WM_COMMAND notification the parent received from this control.
     virtual void CommandNotify(unsigned code) { (void)code; }
+    // Whether the control scrolls itself by the mouse wheel in that
+    // direction now; where it does not, the wheel scrolls its form.
+    virtual bool UsesWheel(bool horizontal) const {
+        (void)horizontal;
+        return false;
+    }
     // The system window of a control maps back to its object.
     static TWinControl* FromHandle(WindowHandle handle);
 

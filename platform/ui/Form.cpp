@@ -22,6 +22,29 @@ bool Has(const std::vector<std::string>& set, const char* item) {
     return std::find(set.begin(), set.end(), item) != set.end();
 }
 
+// How much thicker the system's frame of that style is than the frame that
+// a stored outer size was laid out on: the classic one, with a sizing border
+// of 1 pixel beyond the fixed frame, no padded border and an 18-pixel
+// caption, at 96 dpi and scaled with the density as the system scales its
+// own metrics. Windows Vista and later draw a padded border (4 pixels at
+// 100 %) and Windows 10 a taller caption (22); a window that kept its stored
+// outer size there would lose that much of its client area. `side` is per
+// edge, `caption` for the caption bar alone.
+void FrameGrowth(DWORD style, int& side, int& caption) {
+    side = caption = 0;
+    NONCLIENTMETRICSA ncm{};
+    ncm.cbSize = sizeof ncm;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+        return; // the stored size as it is
+    const int dpi = ScreenDpi();
+    // The padded border counts whether the system reports it apart or, as
+    // Wine does, within the border width.
+    if (style & WS_THICKFRAME)
+        side = ncm.iBorderWidth + ncm.iPaddedBorderWidth - MulDiv(1, dpi, 96);
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        caption = ncm.iCaptionHeight - MulDiv(18, dpi, 96);
+}
+
 } // namespace
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), color_(SystemColor(COLOR_BTNFACE)) {
@@ -122,6 +145,14 @@ void TForm::CreateHandle() {
         AdjustWindowRectEx(&r, style, FALSE, exStyle);
         width_ = r.right - r.left;
         height_ = r.bottom - r.top;
+    } else {
+        // A stored outer size: the window keeps the client area that size
+        // gave on the frame it was laid out on, and grows (or shrinks) with
+        // the frame the system draws. Its place stays the stored one.
+        int side = 0, caption = 0;
+        FrameGrowth(style, side, caption);
+        width_ += 2 * side;
+        height_ += 2 * side + caption;
     }
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
     handle_ =
@@ -340,6 +371,7 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
     case WM_HSCROLL:
     case WM_VSCROLL:
     case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
         if (ScrollMessage(message, wParam))
             return 0;
         break;

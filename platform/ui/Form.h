@@ -5,6 +5,11 @@
 // window is made when first needed (shown, or asked for): a form that stays
 // hidden at start-up costs its window nothing until it is shown.
 //
+// Size: a layout stores either the client size or the outer size. An outer
+// size was laid out on the classic thin frame; the form keeps the client
+// area it gave there, so on a thicker frame (Windows 10's padded border and
+// taller caption) the window is larger than stored, by the difference.
+//
 // Close rules: closing a form (close box, system menu, Alt+F4) hides it; the
 // main form instead asks the application to end. When a close by the user
 // leaves no form of the program visible, the program ends too, so it never
@@ -68,6 +73,11 @@ class TForm : public TWinControl {
     // Keys the form handles itself before a message is dispatched (Tab, and
     // Enter or Esc where a control does nothing with them). True: consumed.
     bool PreProcessKey(WindowHandle target, unsigned message, unsigned key);
+    // A mouse wheel message for one of the form's controls (the system sends
+    // it to the focus or the control under the pointer), before dispatch:
+    // where the control does not scroll by the wheel itself, the form's view
+    // scrolls instead. True: consumed.
+    bool PreProcessWheel(WindowHandle target, unsigned message, unsigned long long wParam);
 
     // The window procedure's work, behind the system boundary.
     long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
@@ -86,6 +96,10 @@ class TForm : public TWinControl {
     void ScrollTo(int x, int y);
     // A scroll bar's or the mouse wheel's message; true: handled.
     bool ScrollMessage(unsigned message, unsigned long long wParam);
+    // Whether the wheel message turns the view horizontally, and whether a
+    // bar shows in that direction.
+    static bool WheelIsHorizontal(unsigned message, unsigned long long wParam);
+    bool CanScroll(bool horizontal) const;
     // Scrolls a scrolled form so that the control lies in view.
     void ScrollInView(const TControl& control);
     void PaintGraphicControls();
@@ -108,4 +122,7 @@ class TForm : public TWinControl {
     TWinControl* activeControl_ = nullptr;
     int scrollX_ = 0, scrollY_ = 0;
     int rangeX_ = 0, rangeY_ = 0;
+    // Wheel turns short of a notch (fine-grained wheels), kept until they add
+    // up to one; per direction.
+    int wheelX_ = 0, wheelY_ = 0;
 };

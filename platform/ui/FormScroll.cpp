@@ -1,11 +1,30 @@
 // Scrolling of a form whose layout sets AutoScroll: the scroll ranges
 // follow the controls' extent, Tab scrolls the control it reaches into view,
 // and the bars, their keys and the mouse wheel move the view.
+//
+// The wheel: the system sends its messages to the focus window or, as
+// Windows 10 does by default (and Wine), to the window under the pointer;
+// either may be a control of the form. A control that does nothing with the
+// wheel passes it up to the form through DefWindowProc, but the system's
+// edit controls keep it even when they have nothing to scroll (a text box
+// whose whole text shows, a one-line field), so the message loop hands the
+// form every wheel message for a control that does not scroll by it itself
+// (PreProcessWheel). The view then moves by the system's setting: so many
+// lines (SPI_GETWHEELSCROLLLINES) or a page per notch vertically, so many
+// characters (SPI_GETWHEELSCROLLCHARS) horizontally, a line and a character
+// being the bars' arrow step. The horizontal wheel, and the wheel with
+// Shift, move the view sideways. Where no bar shows in that direction, the
+// wheel does nothing.
 #include "ui/Form.h"
 
 #include "ui/Win32.h"
 
 #include <algorithm>
+#include <climits>
+
+namespace {
+constexpr int kLineStep = 8; // pixels per click on a bar's arrow
+} // namespace
 
 void TForm::UpdateScrollBars() {
     if (!handle_)
@@ -94,10 +113,10 @@ bool TForm::ScrollMessage(unsigned message, unsigned long long wParam) {
         GetScrollInfo(hwnd, vert ? SB_VERT : SB_HORZ, &si);
         switch (LOWORD(wp)) {
         case SB_LINEUP:
-            pos -= 8;
+            pos -= kLineStep;
             break;
         case SB_LINEDOWN:
-            pos += 8;
+            pos += kLineStep;
             break;
         case SB_PAGEUP:
             pos -= page;
@@ -125,13 +144,68 @@ bool TForm::ScrollMessage(unsigned message, unsigned long long wParam) {
         return true;
     }
     case WM_MOUSEWHEEL:
-        if (rangeY_ > 0) {
-            ScrollTo(scrollX_, scrollY_ - GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA * 24);
-            return true;
-        }
-        break;
+    case WM_MOUSEHWHEEL: {
+        const bool horizontal = WheelIsHorizontal(message, wParam);
+        if (!CanScroll(horizontal))
+            return false;
+        // Positive: towards the end (down, right). The vertical wheel turned
+        // away from the user scrolls up, and with Shift to the left; the
+        // horizontal wheel tilted right scrolls right.
+        const int delta = GET_WHEEL_DELTA_WPARAM(wp);
+        const int turn = message == WM_MOUSEHWHEEL ? delta : -delta;
+        int& pending = horizontal ? wheelX_ : wheelY_;
+        if ((pending < 0) != (turn < 0))
+            pending = 0; // the other way now: what was left goes
+        pending += turn;
+        const int notches = pending / WHEEL_DELTA;
+        pending -= notches * WHEEL_DELTA;
+        UINT amount = 3;
+        SystemParametersInfoA(horizontal ? SPI_GETWHEELSCROLLCHARS : SPI_GETWHEELSCROLLLINES, 0,
+                              &amount, 0);
+        RECT r;
+        GetClientRect(hwnd, &r);
+        const long long step = amount == WHEEL_PAGESCROLL
+                                   ? (horizontal ? r.right : r.bottom)
+                                   : static_cast<long long>(amount) * kLineStep;
+        const long long from = horizontal ? scrollX_ : scrollY_;
+        const int to = static_cast<int>(
+            std::clamp(from + notches * step, 0LL, static_cast<long long>(INT_MAX)));
+        if (horizontal)
+            ScrollTo(to, scrollY_);
+        else
+            ScrollTo(scrollX_, to);
+        return true;
+    }
     default:
         break;
     }
     return false;
+}
+
+bool TForm::WheelIsHorizontal(unsigned message, unsigned long long wParam) {
+    return message == WM_MOUSEHWHEEL ||
+           (GET_KEYSTATE_WPARAM(static_cast<WPARAM>(wParam)) & MK_SHIFT) != 0;
+}
+
+bool TForm::CanScroll(bool horizontal) const {
+    if (!handle_)
+        return false;
+    RECT r{};
+    GetClientRect(handle_, &r);
+    return horizontal ? rangeX_ > r.right : rangeY_ > r.bottom;
+}
+
+bool TForm::PreProcessWheel(WindowHandle target, unsigned message, unsigned long long wParam) {
+    if (!handle_ || target == handle_)
+        return false; // the form's own: its window procedure scrolls
+    TWinControl* control = TWinControl::FromHandle(target);
+    if (!control || control->ParentForm() != this)
+        return false;
+    // A disabled form (a box is open) takes no input.
+    if (!IsWindowEnabled(handle_))
+        return true;
+    const bool horizontal = WheelIsHorizontal(message, wParam);
+    if (control->UsesWheel(horizontal) || !CanScroll(horizontal))
+        return false;
+    return ScrollMessage(message, wParam);
 }

@@ -1,6 +1,7 @@
 #include "ui/Memo.h"
 
 #include "runtime/Exception.h"
+#include "ui/Gdi.h"
 #include "ui/Win32.h"
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), color_(SystemColor(COLOR_WINDOW)) {
@@ -45,6 +46,29 @@ void TMemo::HandleCreated() {
 // Enter inserts a line break; Esc does nothing.
 bool TMemo::TakeKey(unsigned key) {
     return key == VK_RETURN && !readOnly_;
+}
+
+bool TMemo::UsesWheel(bool horizontal) const {
+    if (horizontal || !handle_)
+        return false;
+    if (SendMessageA(handle_, EM_GETFIRSTVISIBLELINE, 0, 0) > 0)
+        return true;
+    // Scrolled to the top: whether the line of the last character ends below
+    // the formatting rectangle. (The empty line after a closing line break
+    // starts past the last character, where EM_POSFROMCHAR answers -1.)
+    const int length = GetWindowTextLengthA(handle_);
+    if (length <= 0)
+        return false;
+    const auto pos = SendMessageA(handle_, EM_POSFROMCHAR, static_cast<WPARAM>(length - 1), 0);
+    RECT format{};
+    SendMessageA(handle_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    TEXTMETRICA tm{};
+    {
+        const ScreenDC dc;
+        const Selection selected(dc.Get(), Font());
+        GetTextMetricsA(dc.Get(), &tm);
+    }
+    return pos != -1 && static_cast<short>(HIWORD(pos)) + tm.tmHeight > format.bottom;
 }
 
 bool TMemo::ControlColors(TColor& back, TColor& text) {

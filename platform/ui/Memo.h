@@ -19,6 +19,9 @@ class TMemo : public TWinControl {
 
     bool TakeKey(unsigned key) override;
     bool ControlColors(TColor& back, TColor& text) override;
+    // Only while its lines do not all fit: the system's text box then
+    // scrolls them (vertically only) and takes the wheel.
+    bool UsesWheel(bool horizontal) const override;
 
     static const PropertyTable& ClassProperties();
     const PropertyTable& Properties() const override { return ClassProperties(); }

@@ -121,6 +121,20 @@ class Desktop:
     def key(self, *keys):
         self.xdotool("key", *keys)
 
+    # The X buttons of a mouse wheel, as X servers give them: 4 and 5 the
+    # wheel turned away from and towards the user, 6 and 7 the horizontal
+    # wheel tilted left and right.
+    WHEEL_UP, WHEEL_DOWN, WHEEL_LEFT, WHEEL_RIGHT = 4, 5, 6, 7
+
+    def wheel(self, x, y, button, shift=False):
+        """One notch of the wheel (a WHEEL_* button) with the pointer at x,y,
+        Shift held down while it turns if asked."""
+        self.move(x, y)
+        if shift:
+            self.xdotool("keydown", "shift", "click", str(button), "keyup", "shift")
+        else:
+            self.xdotool("click", str(button))
+
     def park_mouse(self):
         """Moves the pointer onto a corner of the desktop, off every window."""
         self.move(1015, 5)

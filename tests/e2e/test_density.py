@@ -1,10 +1,11 @@
-"""End-to-end tests of both windows at other screen densities and on another
-button-face colour.
+"""End-to-end tests of both windows at other screen densities, on Windows 10's
+thicker window frame, on another button-face colour, and of the mouse wheel.
 
 The density is a setting of the Wine prefix (LogPixels), and each prefix has
 a wineserver of its own. So every class here but Density96 and Manifest
 prepares a prefix once (a copy of the run's, set by scripts/prefix.sh to its
-density and colours), starts its wineserver and a keep-alive process,
+density and colours, with the class's own registry values on top), starts
+its wineserver and a keep-alive process,
 runs the program and qd_probe in it on the run's X display, and in its class
 cleanup stops that wineserver and removes the prefix, passed or failed.
 Density96 and Manifest run in the run's own prefix. CTest runs each class as
@@ -19,15 +20,21 @@ the picture keeps its natural size and the installer window its stored outer
 size. The tests take m from the program's own text boxes and check it
 against the same font measured by the probe under that prefix; every
 expected rectangle below is computed from the stored one with it.
+
+The installer window's outer size was laid out on the classic thin frame,
+Wine's default: at another frame (Windows 10's padded border and taller
+caption, the Frame10 classes) the window keeps the client area the stored
+size gives on the classic frame, and its outer size follows.
 """
 
 import os
 import shutil
 import subprocess
 import tempfile
+import time
 import unittest
 
-from harness import (START_TIMEOUT, Probe, ProgramTest, child, client_pos, ctest,
+from harness import (START_TIMEOUT, Desktop, Probe, ProgramTest, child, client_pos, ctest,
                      windows_path, wine_env)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -70,6 +77,25 @@ PICTURE = (0, 392, 649, 57)  # Image1, not a window of its own
 PICTURED_BUTTONS = [("Exit", (2, 16, 103, 25)), ("Install Mod", (440, 16, 103, 25))]
 
 INSTALLER_RECT = [188, 49, 703, 689]  # outer place and size
+
+# Windows 10's window metrics as it sets them by default (twips, -15 a
+# pixel at 96 dpi): a padded border of 4 pixels and a caption of 22, beside
+# the border, scroll bars, captions and menus it shares with the classic
+# scheme or that draw no frame of a window without a menu.
+WINDOWS10_METRICS = {r"Control Panel\Desktop\WindowMetrics": {
+    "BorderWidth": "-15", "PaddedBorderWidth": "-60",
+    "CaptionHeight": "-330", "CaptionWidth": "-330",
+    "SmCaptionHeight": "-330", "SmCaptionWidth": "-330",
+    "ScrollHeight": "-255", "ScrollWidth": "-255",
+    "MenuHeight": "-285", "MenuWidth": "-285"}}
+
+
+def classic_frame(dpi):
+    """The classic sizeable frame with a caption at a density: the border
+    (a 3-pixel fixed frame and a 1-pixel sizing border, scaled) and the top
+    (the border, an 18-pixel caption, scaled, and its 1-pixel line)."""
+    side = 3 + muldiv(1, dpi, 96)
+    return side, side + muldiv(18, dpi, 96) + 1
 INSTALLER_CONTROLS = [
     ("Memo1", is_memo, (8, 0, 473, 633)),
     ("Edit1", with_text(TARGET, "Edit"), (8, 632, 329, 21)),
@@ -88,6 +114,19 @@ def muldiv(value, num, den):
 
 def scaled(rect, m):
     return [muldiv(v, m, TEXT_HEIGHT) for v in rect]
+
+
+def visible_point(window, ctl):
+    """The screen point at the middle of the part of a child that shows in
+    its window's client area."""
+    x, y, w, h = ctl["rect"]
+    cx, cy, cw, ch = window["client"]
+    left, top = max(x, cx), max(y, cy)
+    right, bottom = min(x + w, cx + cw), min(y + h, cy + ch)
+    if right - left < 4 or bottom - top < 4:
+        raise AssertionError("%r shows no part in the client area %s: %s" % (
+            ctl["text"][:20], window["client"], ctl["rect"]))
+    return (left + right) // 2, (top + bottom) // 2
 
 
 def control(window, predicate, name):
@@ -117,9 +156,10 @@ class WinePrefix:
     """A prefix of a test class's own at a density and button-face colour,
     with its wineserver and its desktop running."""
 
-    def __init__(self, dpi, button_face=None):
+    def __init__(self, dpi, button_face=None, registry=None):
         self.dpi = dpi
         self.button_face = button_face
+        self.registry = registry or {}
         self.path = None
         self.server = False
         self.keepalive = None
@@ -150,6 +190,8 @@ class WinePrefix:
             with open(log_path, "rb") as log:
                 raise RuntimeError("prefix.sh %d failed: %s" % (
                     self.dpi, log.read().decode(errors="replace")))
+        if self.registry:
+            self.import_registry(env)
         # As scripts/test.sh does: a server that outlives short gaps, and a
         # first Wine process with its std streams on /dev/null (the services it
         # starts inherit them), which also keeps the desktop alive.
@@ -166,6 +208,20 @@ class WinePrefix:
                             stderr=subprocess.DEVNULL, timeout=90)
         if up.returncode != 0:
             raise RuntimeError("the desktop of the %d-dpi prefix did not come up" % self.dpi)
+
+    def import_registry(self, env):
+        """The class's own values, under HKEY_CURRENT_USER, as strings."""
+        lines = ["REGEDIT4", ""]
+        for key, values in self.registry.items():
+            lines.append("[HKEY_CURRENT_USER\\%s]" % key)
+            lines += ['"%s"="%s"' % (name, value) for name, value in values.items()]
+            lines.append("")
+        path = os.path.join(self.path, "class-values.reg")
+        with open(path, "w") as f:
+            f.write("\n".join(lines))
+        for args in (["wine", "reg", "import", path], ["wineserver", "-w"]):
+            subprocess.run(args, env=env, check=True, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def stop(self):
         if self.keepalive is not None and self.keepalive.poll() is None:
@@ -190,6 +246,8 @@ class PrefixTest(ProgramTest):
 
     dpi = None
     button_face = None
+    registry = None  # {key under HKEY_CURRENT_USER: {name: string value}}
+    frame = None  # the frame metrics the registry sets, if it sets any
 
     @classmethod
     def setUpClass(cls):
@@ -201,7 +259,7 @@ class PrefixTest(ProgramTest):
                                "tests through ctest from scripts/test.sh")
         if cls.dpi is not None:
             saved = os.environ["WINEPREFIX"]
-            prefix = WinePrefix(cls.dpi, cls.button_face)
+            prefix = WinePrefix(cls.dpi, cls.button_face, cls.registry)
             cls.addClassCleanup(os.environ.__setitem__, "WINEPREFIX", saved)
             cls.addClassCleanup(prefix.stop)
             prefix.start(probe_exe, saved)
@@ -241,6 +299,10 @@ class PrefixTest(ProgramTest):
                      if v["rect"][:2] == [0, 0]],
             5, "%r did not move to 0,0 when dragged by its caption" % window["text"])
         return moved[0]
+
+    def installer_control(self, name):
+        window = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+        return control(window, INSTALLER_FINDERS[name], name)
 
     def click_centre(self, ctl):
         x, y, w, h = ctl["rect"]
@@ -376,7 +438,24 @@ class DensityChecks:
 
     def test_installer_window(self):
         installer = self.show_installer()
-        self.assertEqual(installer["rect"], INSTALLER_RECT, "the stored outer size and place")
+        x, y, w, h = installer["rect"]
+        self.assertEqual([x, y], INSTALLER_RECT[:2], "the stored place")
+        # The client area, bars included, is what the stored outer size gives
+        # on the classic frame; the frame is as thick on the right and at the
+        # bottom as on the left.
+        side, top = classic_frame(self.screen_dpi)
+        frame_side = installer["client"][0] - x
+        frame_top = installer["client"][1] - y
+        self.assertEqual([w - 2 * frame_side, h - frame_top - frame_side],
+                         [INSTALLER_RECT[2] - 2 * side, INSTALLER_RECT[3] - top - side],
+                         "the client area on a frame of %d and %d (the classic one: %d and %d)"
+                         % (frame_side, frame_top, side, top))
+        if self.frame is None:
+            # The prefix's frame is the classic one, and the window exactly as stored.
+            self.assertEqual([frame_side, frame_top], [side, top], "Wine's default frame")
+            self.assertEqual(installer["rect"], INSTALLER_RECT, "the stored outer size")
+        else:
+            self.assertGreater(frame_top, top, "the class's frame is thicker than the classic one")
         m = self.text_height(installer)
         self.assertEqual(m, self.font["tmheight"])
         controls = {}
@@ -410,6 +489,30 @@ class DensityChecks:
         box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
         self.assertIsNotNone(child(box, "Copy a_antipoison.uti to %s?" % TARGET), box)
         self.desktop.key("Escape")
+
+    def test_installer_wheel(self):
+        """A notch of the wheel, and of the horizontal wheel, over the text
+        box that has the focus moves the view where a bar shows in that
+        direction, and nothing where none does."""
+        installer = self.show_installer()
+        memo = control(installer, INSTALLER_FINDERS["Memo1"], "Memo1")
+        self.assertTrue(memo["focused"], "the text box has the focus when the window opens")
+        px, py = visible_point(installer, memo)
+        for button, bar, axis in [(Desktop.WHEEL_DOWN, "vscroll", 1),
+                                  (Desktop.WHEEL_RIGHT, "hscroll", 0)]:
+            with self.subTest(bar):
+                before = self.installer_control("Button1")["pos"]
+                self.desktop.wheel(px, py, button)
+                if installer[bar]:
+                    after = self.wait_until(
+                        lambda: (lambda b: b if b["pos"] != before else None)(
+                            self.installer_control("Button1")), 2,
+                        "a notch of the wheel (button %d) did not move the view" % button)
+                    self.assertLess(after["pos"][axis], before[axis], "the view moved on")
+                else:
+                    time.sleep(0.5)
+                    self.assertEqual(self.installer_control("Button1")["pos"], before,
+                                     "no bar shows, and the view moved")
 
     def assert_in_view(self, window, *names):
         cw, ch = window["client"][2:]
@@ -485,6 +588,81 @@ class Density120(DensityChecks, PrefixTest):
 @ctest("density_144")
 class Density144(DensityChecks, PrefixTest):
     dpi = 144
+
+
+@ctest("frame10_96")
+class Frame10At96(DensityChecks, PrefixTest):
+    """Windows 10's frame at 100 %: the installer window shows no scroll bar."""
+
+    dpi = 96
+    registry = frame = WINDOWS10_METRICS
+
+
+@ctest("frame10_120")
+class Frame10At120(DensityChecks, PrefixTest):
+    dpi = 120
+    registry = frame = WINDOWS10_METRICS
+
+
+@ctest("frame10_144")
+class Frame10At144(DensityChecks, PrefixTest):
+    dpi = 144
+    registry = frame = WINDOWS10_METRICS
+
+
+@ctest("wheel_144")
+class Wheel144(PrefixTest):
+    """Real wheel input at 144 dpi, where the installer window shows both
+    bars, with wheel settings other than the defaults (3 and 3)."""
+
+    dpi = 144
+    LINES, CHARS = 5, 4
+    registry = {r"Control Panel\Desktop": {"WheelScrollLines": str(LINES),
+                                           "WheelScrollChars": str(CHARS)}}
+    LINE = 8  # pixels: the bars' arrow step, a line or a character of the view
+
+    def test_the_wheel_scrolls_the_view_over_every_control_by_the_setting(self):
+        installer = self.show_installer()
+        self.assertTrue(installer["vscroll"] and installer["hscroll"], "both bars at 144 dpi")
+        self.assertTrue(control(installer, INSTALLER_FINDERS["Memo1"], "Memo1")["focused"],
+                        "the text box has the focus when the window opens")
+        down, across = self.LINES * self.LINE, self.CHARS * self.LINE
+        W = Desktop
+        # (what, the control under the pointer, keys that move the focus
+        # first, the wheel button, Shift, the view's move right and down)
+        cases = [
+            ("down over the text box, which has the focus", "Memo1", [], W.WHEEL_DOWN, False,
+             0, down),
+            ("up over the text box", "Memo1", [], W.WHEEL_UP, False, 0, -down),
+            ("tilted right over the text box", "Memo1", [], W.WHEEL_RIGHT, False, across, 0),
+            ("tilted left over the text box", "Memo1", [], W.WHEEL_LEFT, False, -across, 0),
+            ("Shift and down over the text box", "Memo1", [], W.WHEEL_DOWN, True, across, 0),
+            ("Shift and up over the text box", "Memo1", [], W.WHEEL_UP, True, -across, 0),
+            # Tab twice: the focus on Install, scrolled into view at the bottom.
+            ("up over Install, which has the focus", "Button1", ["Tab", "Tab"], W.WHEEL_UP,
+             False, 0, -down),
+            ("down over the text box, the focus on Install", "Memo1", [], W.WHEEL_DOWN, False,
+             0, down),
+            ("up over the target field", "Edit1", [], W.WHEEL_UP, False, 0, -down),
+        ]
+        for what, over, keys, button, shift, dx, dy in cases:
+            with self.subTest(what):
+                if keys:
+                    self.desktop.key(*keys)
+                    time.sleep(0.5)
+                window = self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+                if keys:
+                    self.assertTrue(control(window, INSTALLER_FINDERS["Button1"],
+                                            "Button1")["focused"], "Tab, Tab: Install's focus")
+                before = control(window, INSTALLER_FINDERS["Button1"], "Button1")["pos"]
+                target = control(window, INSTALLER_FINDERS[over], over)
+                self.desktop.wheel(*visible_point(window, target), button, shift)
+                after = self.wait_until(
+                    lambda: (lambda b: b if b["pos"] != before else None)(
+                        self.installer_control("Button1")), 2,
+                    "the view did not move (Install stays at %s)" % before)["pos"]
+                self.assertEqual([before[0] - after[0], before[1] - after[1]], [dx, dy],
+                                 "how far the view moved right and down")
 
 
 @ctest("button_face")

@@ -19,6 +19,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,6 +107,109 @@ TEST_F(InstallerTest, TabScrollsTheFocusedControlIntoView) {
     EXPECT_LE(field.bottom, client.bottom) << "the field is in view";
     Form2->SelectNext(false); // back to the readme, which starts at the top
     EXPECT_EQ(Form2->VertScrollPos(), 0);
+    SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The mouse wheel, as the system posts it to the control under the pointer
+// or with the focus, moves the view by the system's wheel setting whatever
+// control it reaches, as long as a bar shows in that direction; a line and a
+// character are the bars' arrow step.
+TEST_F(InstallerTest, TheWheelOverAnyControlScrollsTheViewByTheSystemsSetting) {
+    Form2->Show();
+    HWND h = Form2->Handle();
+    SetWindowPos(h, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_EQ(GetWindowLongA(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
+    UINT lines = 0, chars = 0;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0));
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWHEELSCROLLCHARS, 0, &chars, 0));
+    ASSERT_GT(lines, 0u);
+    ASSERT_LT(lines, 20u) << "a line setting the view has room for";
+    const int down = static_cast<int>(lines) * 8, across = static_cast<int>(chars) * 8;
+
+    enum Start { Top, Bottom };
+    struct Case {
+        const char* what;
+        TWinControl* target;
+        UINT message;
+        WORD keys;
+        std::vector<short> turns; // wheel deltas, posted one after the other
+        Start start;
+        int dx, dy;
+    } cases[] = {
+        {"down over the read-only text box", Form2->Memo1, WM_MOUSEWHEEL, 0, {-120}, Top, 0, down},
+        {"up over the target field", Form2->Edit1, WM_MOUSEWHEEL, 0, {120}, Bottom, 0, -down},
+        {"down over Install", Form2->Button1, WM_MOUSEWHEEL, 0, {-120}, Top, 0, down},
+        {"down over the gauge", Form2->ProgressBar1, WM_MOUSEWHEEL, 0, {-120}, Top, 0, down},
+        {"down over the window itself", Form2, WM_MOUSEWHEEL, 0, {-240}, Top, 0, 2 * down},
+        {"a fine wheel's thirds of a notch",
+         Form2->Memo1,
+         WM_MOUSEWHEEL,
+         0,
+         {-40, -40, -40},
+         Top,
+         0,
+         down},
+        {"tilted right over the text box", Form2->Memo1, WM_MOUSEHWHEEL, 0, {120}, Top, across, 0},
+        {"with Shift, down over the text box",
+         Form2->Memo1,
+         WM_MOUSEWHEEL,
+         MK_SHIFT,
+         {-120},
+         Top,
+         across,
+         0},
+        {"tilted left over the target field",
+         Form2->Edit1,
+         WM_MOUSEHWHEEL,
+         0,
+         {-120},
+         Bottom,
+         -across,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WPARAM end = c.start == Top ? SB_TOP : SB_BOTTOM;
+        SendMessageA(h, WM_VSCROLL, end, 0);
+        SendMessageA(h, WM_HSCROLL, end, 0);
+        const int x0 = Form2->HorzScrollPos(), y0 = Form2->VertScrollPos();
+        for (short turn : c.turns)
+            PostMessageA(c.target->Handle(), c.message, MAKEWPARAM(c.keys, turn), 0);
+        PumpFor(100);
+        EXPECT_EQ(Form2->HorzScrollPos() - x0, c.dx);
+        EXPECT_EQ(Form2->VertScrollPos() - y0, c.dy);
+        const RECT button = PlaceInParent(Form2->Button1->Handle());
+        EXPECT_EQ(button.top, 632 - Form2->VertScrollPos()) << "the controls moved with the view";
+    }
+    SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// Where no bar shows, the wheel leaves the view alone; a text box whose lines
+// do not all show scrolls them itself and leaves the view alone too.
+TEST_F(InstallerTest, TheWheelDoesNothingWithoutABarAndLeavesATextBoxWithMoreLinesToItself) {
+    Form2->Show();
+    HWND h = Form2->Handle();
+    ASSERT_EQ(GetWindowLongA(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
+    for (UINT message : {WM_MOUSEWHEEL, WM_MOUSEHWHEEL})
+        for (TWinControl* target : std::initializer_list<TWinControl*>{Form2->Memo1, Form2})
+            PostMessageA(target->Handle(), message, MAKEWPARAM(0, -120), 0);
+    PumpFor(100);
+    EXPECT_EQ(Form2->VertScrollPos(), 0);
+    EXPECT_EQ(Form2->HorzScrollPos(), 0);
+    EXPECT_EQ(PlaceInParent(Form2->Button1->Handle()).top, 632);
+
+    // A bar shows now, and the text box holds more lines than it shows.
+    SetWindowPos(h, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    std::string text;
+    for (int i = 0; i < 200; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    Form2->Memo1->SetText(text);
+    HWND memo = Form2->Memo1->Handle();
+    ASSERT_EQ(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    PostMessageA(memo, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    PumpFor(100);
+    EXPECT_GT(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the text box scrolled";
+    EXPECT_EQ(Form2->VertScrollPos(), 0) << "the view did not";
     SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
