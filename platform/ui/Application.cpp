@@ -17,6 +17,11 @@ namespace {
 
 constexpr const char* kAppClass = "QuorlDezadurApp";
 constexpr UINT kActivateLast = WM_APP + 1;
+// Posted to the entry's window when the last form goes, and after an error
+// box: whichever loop takes it next, its handling ends an action, so the
+// program looks again at what is on screen (ActionEnded) even when the hide
+// or the failure came in a message sent from elsewhere.
+constexpr UINT kLookAgain = WM_APP + 2;
 
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
@@ -120,11 +125,22 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
         terminated_ = true;
         return false;
     }
+    ++dispatching_;
+    DispatchOne(&msg, filter, context);
+    // The outermost message's handling is one action; a box's loop runs
+    // inside the action that opened it.
+    if (--dispatching_ == 0)
+        ActionEnded();
+    return true;
+}
+
+void TApplication::DispatchOne(void* message, MessageFilter filter, void* context) {
+    MSG& msg = *static_cast<MSG*>(message);
     if (filter) {
         bool handled = false;
         Guarded([&] { handled = filter(&msg, context); });
         if (handled)
-            return true;
+            return;
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
         HWND root = GetAncestor(msg.hwnd, GA_ROOT);
@@ -136,12 +152,11 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
                     form->PreProcessKey(msg.hwnd, msg.message, static_cast<unsigned>(msg.wParam));
             });
             if (consumed)
-                return true;
+                return;
         }
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    return true;
 }
 
 void TApplication::Terminate() {
@@ -172,11 +187,26 @@ void TApplication::FormVisibilityChanged() {
             ShowWindow(handle_, minimized_          ? SW_SHOWMINNOACTIVE
                                 : IsIconic(handle_) ? SW_SHOWNOACTIVATE
                                                     : SW_SHOWNA);
-    } else {
-        ShowWindow(handle_, SW_HIDE);
-        minimized_ = false;
-        hiddenByMinimize_.clear();
+        lastFormGone_ = false;
+    } else if (IsWindowVisible(handle_)) {
+        // The entry stays until the action is over: the same action may
+        // show another form, and the taskbar must not lose the program
+        // meanwhile (see ActionEnded).
+        lastFormGone_ = true;
+        PostMessageA(handle_, kLookAgain, 0, 0);
     }
+}
+
+void TApplication::ActionEnded() {
+    if (!lastFormGone_ || AnyFormVisible() || OpenModalWindow())
+        return;
+    lastFormGone_ = false;
+    ShowWindow(handle_, SW_HIDE);
+    minimized_ = false;
+    hiddenByMinimize_.clear();
+    // Nothing of the program is left on screen, and nothing in it would
+    // show a window again: end, rather than linger without a window.
+    Terminate();
 }
 
 void TApplication::FormActivated(TForm* form) {
@@ -188,11 +218,9 @@ void TApplication::CloseForm(TForm* form) {
         Terminate();
         return;
     }
+    // With nothing left on screen the program ends once the close is
+    // handled (ActionEnded).
     form->Hide();
-    // Closed by the user with nothing left on screen: end, as closing the
-    // main form would, rather than linger without a window.
-    if (!AnyFormVisible())
-        Terminate();
 }
 
 void TApplication::Minimize() {
@@ -270,6 +298,9 @@ void TApplication::ShowException(const std::exception* e) {
     else if (e)
         message = e->what();
     ShowErrorBox(message);
+    // The failure's action has ended with its box: look again at what it
+    // left on screen.
+    PostMessageA(handle_, kLookAgain, 0, 0);
 }
 
 long long TApplication::HandleMessage(unsigned message, unsigned long long wParam,
@@ -330,6 +361,8 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
             target->BringToFront();
         return 0;
     }
+    case kLookAgain:
+        return 0; // its handling's end is what counts (ProcessMessage)
     case WM_QUERYENDSESSION:
         return TRUE; // never object to a log-off or shutdown
     case WM_ENDSESSION:

@@ -40,6 +40,8 @@ class TApplication : public TComponent, public TMessageHandler {
     // Runs one message through the program's key handling and its window;
     // the loops of the modal boxes share it. False when a quit came.
     // A filter sees each message first (a modal box's keys); true: handled.
+    // When the outermost message's handling is over, the action it was has
+    // ended (its error box answered included): see ActionEnded.
     using MessageFilter = bool (*)(void* msg, void* context);
     bool ProcessMessage(MessageFilter filter = nullptr, void* context = nullptr);
 
@@ -70,6 +72,12 @@ class TApplication : public TComponent, public TMessageHandler {
     HWND__* OpenModalWindow() const;
 
   private:
+    // An action has ended: if it left no window of the program on screen
+    // (and no box open), the entry goes and the program ends, as it does
+    // when the user closes its last window. A form hidden and another shown
+    // within one action ("Install Mod") keeps the entry all along.
+    void ActionEnded();
+    void DispatchOne(void* msg, MessageFilter filter, void* context);
     void AddForm(TForm* form);
     void HideForMinimize();
     void WindowStateChanged();
@@ -83,6 +91,10 @@ class TApplication : public TComponent, public TMessageHandler {
     std::vector<TForm*> hiddenByMinimize_;
     bool minimized_ = false;
     bool terminated_ = false;
+    // The last visible form went during the current action; the entry waits
+    // for the action's end.
+    bool lastFormGone_ = false;
+    int dispatching_ = 0; // nesting of ProcessMessage's handling
 };
 
 extern TApplication* Application;

@@ -6,9 +6,10 @@
 // hidden at start-up costs its window nothing until it is shown.
 //
 // Close rules: closing a form (close box, system menu, Alt+F4) hides it; the
-// main form instead asks the application to end. When a close by the user
-// leaves no form of the program visible, the program ends too, so it never
-// lingers without a window. A hide done by the program itself ends nothing.
+// main form instead asks the application to end. Whenever an action (a
+// close, a handler, a failure and its error box) ends with no form of the
+// program visible, the program ends too, so it never lingers without a
+// window; a form hidden and another shown within one action ends nothing.
 
 #include "ui/Control.h"
 #include "ui/Owned.h"
