@@ -22,6 +22,9 @@ constexpr UINT kActivateLast = WM_APP + 1;
 // program looks again at what is on screen (ActionEnded) even when the hide
 // or the failure came in a message sent from elsewhere.
 constexpr UINT kLookAgain = WM_APP + 2;
+// Posted by a form that became iconic (FormMinimized), with its window, and
+// taken up once the system's minimise of it is over.
+constexpr UINT kFormIconic = WM_APP + 3;
 
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
@@ -95,8 +98,10 @@ void TApplication::AddForm(TForm* form) {
 
 void TApplication::FormDestroyed(TForm* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-    hiddenByMinimize_.erase(std::remove(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), form),
-                            hiddenByMinimize_.end());
+    if (form->HandleAllocated())
+        hiddenByMinimize_.erase(
+            std::remove(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), form->Handle()),
+            hiddenByMinimize_.end());
     if (mainForm_ == form)
         mainForm_ = nullptr;
     if (lastActive_ == form)
@@ -240,12 +245,24 @@ void TApplication::Restore() {
 }
 
 void TApplication::HideForMinimize() {
-    hiddenByMinimize_.clear();
-    for (TForm* f : forms_)
-        if (f->Visible() && IsWindowVisible(f->Handle())) {
-            ShowWindow(f->Handle(), SW_HIDE);
-            hiddenByMinimize_.push_back(f);
-        }
+    // Every window of the program on screen goes: the forms, and a box open
+    // over them (it comes back with them, and keeps the keyboard).
+    struct Search {
+        HWND entry;
+        std::vector<HWND> shown;
+    } search{handle_, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            if (w != s->entry && OwnedBy(w, s->entry) && IsWindowVisible(w))
+                s->shown.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    hiddenByMinimize_ = std::move(search.shown);
+    for (HWND w : hiddenByMinimize_)
+        ShowWindow(w, SW_HIDE);
     minimized_ = true;
 }
 
@@ -260,13 +277,46 @@ void TApplication::WindowStateChanged() {
         HideForMinimize();
     } else if (!iconic && minimized_) {
         minimized_ = false;
-        // Only what the minimise hid comes back, never a form the program hid.
-        for (TForm* f : hiddenByMinimize_)
-            if (f->Visible())
-                ShowWindow(f->Handle(), SW_SHOWNA);
+        // Only what the minimise hid comes back, never a form the program
+        // hid; a form that was made iconic itself comes back restored.
+        for (HWND w : hiddenByMinimize_) {
+            if (!IsWindow(w))
+                continue;
+            const TWinControl* control = TWinControl::FromHandle(w);
+            const TForm* form = control ? control->AsForm() : nullptr;
+            if (form && !form->Visible())
+                continue;
+            ShowWindow(w, IsIconic(w) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
+        }
         hiddenByMinimize_.clear();
         PostMessageA(handle_, kActivateLast, 0, 0);
     }
+}
+
+void TApplication::FormMinimized(TForm* form) {
+    PostMessageA(handle_, kFormIconic, 0, reinterpret_cast<LPARAM>(form->Handle()));
+}
+
+// A form made iconic without our minimise (another program's ShowWindow, or
+// on Windows Win+Down, Win+M, "minimise all"): an owned window minimised on
+// its own would go out of reach, so it is taken as the program's minimise.
+void TApplication::FormWentIconic(HWND__* handle) {
+    auto it = std::find_if(forms_.begin(), forms_.end(), [handle](TForm* f) {
+        return f->HandleAllocated() && f->Handle() == handle;
+    });
+    if (it == forms_.end() || !IsIconic(handle))
+        return; // gone, or restored meanwhile
+    TForm* form = *it;
+    if (form->Visible() && !minimized_) {
+        Minimize();
+        return;
+    }
+    // A form the program had hidden stays hidden; with the program in its
+    // entry already, the form joins what the restore brings back.
+    ShowWindow(handle, SW_HIDE);
+    if (form->Visible() && std::find(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), handle) ==
+                               hiddenByMinimize_.end())
+        hiddenByMinimize_.push_back(handle);
 }
 
 HWND__* TApplication::OpenModalWindow() const {
@@ -361,6 +411,9 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
             target->BringToFront();
         return 0;
     }
+    case kFormIconic:
+        FormWentIconic(reinterpret_cast<HWND>(lParam));
+        return 0;
     case kLookAgain:
         return 0; // its handling's end is what counts (ProcessMessage)
     case WM_QUERYENDSESSION:

@@ -63,6 +63,8 @@ class TApplication : public TComponent, public TMessageHandler {
     void CloseForm(TForm* form); // the close rules
     void Minimize();
     void Restore();
+    // The form's window became iconic, by whatever means.
+    void FormMinimized(TForm* form);
 
     // The messages of the taskbar entry's window.
     long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
@@ -81,14 +83,15 @@ class TApplication : public TComponent, public TMessageHandler {
     void AddForm(TForm* form);
     void HideForMinimize();
     void WindowStateChanged();
+    void FormWentIconic(HWND__* handle);
     bool AnyFormVisible() const;
 
     std::string title_;
     HWND__* handle_ = nullptr;
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;
-    std::vector<TForm*> forms_; // in creation order
-    std::vector<TForm*> hiddenByMinimize_;
+    std::vector<TForm*> forms_;             // in creation order
+    std::vector<HWND__*> hiddenByMinimize_; // the windows the minimise hid
     bool minimized_ = false;
     bool terminated_ = false;
     // The last visible form went during the current action; the entry waits

@@ -164,7 +164,8 @@ void TForm::Show() {
     // visible without activation).
     if (Application)
         Application->FormVisibilityChanged();
-    ShowWindow(handle_, SW_SHOW);
+    // A window made iconic while hidden (by another program) shows restored.
+    ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
     BringToFront();
 }
 
@@ -335,6 +336,11 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
             Application->Terminate();
         return 0;
     case WM_SIZE:
+        if (wp == SIZE_MINIMIZED) {
+            if (Application)
+                Application->FormMinimized(this);
+            break;
+        }
         UpdateScrollBars();
         break;
     case WM_HSCROLL:

@@ -90,6 +90,31 @@ class Shell:
         self.wait_shown(caption, window["rect"], "restored from the entry")
         self.wait_foreground(caption, "restored from the entry")
 
+    def minimise_from_another_program(self, window, caption, command):
+        """Another program makes the window iconic (ShowWindowAsync, the way
+        Win+Down, Win+M and task managers go on Windows): the program goes
+        into its entry, which brings the window back restored."""
+        self.probe.show_async(window["hwnd"], command)
+
+        def out_of_sight():
+            w = self.window(caption)
+            return not w["visible"] or w["iconic"]
+        self.wait_until(out_of_sight, 5, lambda: "%s: %r stays on the desktop: %s" % (
+            command, caption, self.window(caption)))
+        self.assert_one_entry("with %r minimised by %s" % (caption, command))
+        self.click_entry()
+        self.wait_shown(caption, window["rect"], "restored from the entry after %s" % command)
+
+    def assert_keys_reach(self, caption):
+        """The window has the keyboard: Tab moves its focus."""
+        def focused():
+            return [c["hwnd"] for c in self.window(caption)["children"] if c["focused"]]
+        self.wait_foreground(caption, "restored from the entry")
+        before = self.wait_until(focused, 5, "no control of %r has the focus" % caption)
+        self.desktop.key("Tab")
+        self.wait_until(lambda: focused() not in ([], before), 5,
+                        "Tab did not reach %r" % caption)
+
     def wait_shown(self, caption, rect, what):
         """Waits for the window to be visible again at its place."""
         def back():
@@ -124,6 +149,26 @@ class Entry(test_program.Started, Shell):
         self.assert_one_entry("after the restore")
 
 
+    def test_minimised_by_another_program(self):
+        self.assert_one_entry("with the main window shown")
+        for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(command=command):
+                self.minimise_from_another_program(self.main, MAIN_CAPTION, command)
+                self.assert_keys_reach(MAIN_CAPTION)
+
+    def test_minimised_by_another_program_with_a_box_open(self):
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.wait_foreground(TITLE, "the box opened", BOX_CLASS)
+        for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(command=command):
+                self.minimise_from_another_program(self.main, MAIN_CAPTION, command)
+                self.wait_foreground(TITLE, "restored with the box open", BOX_CLASS)
+        # The box kept the keyboard: Return answers it and the switch goes on.
+        self.desktop.key("Return")
+        self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+
+
 class InstallerEntry(test_installer.InstallerShown, Shell):
     def test_shown_with_the_installer_window(self):
         self.assert_one_entry("with the installer window shown")
@@ -133,6 +178,14 @@ class InstallerEntry(test_installer.InstallerShown, Shell):
         self.minimise_by_its_box_and_restore_by_the_entry(self.installer, INSTALLER_CAPTION)
         self.assertFalse(self.window(MAIN_CAPTION)["visible"],
                          "the main window that Install Mod hid came back")
+
+    def test_minimised_by_another_program(self):
+        for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(command=command):
+                self.minimise_from_another_program(self.installer, INSTALLER_CAPTION, command)
+                self.assert_keys_reach(INSTALLER_CAPTION)
+                self.assertFalse(self.window(MAIN_CAPTION)["visible"],
+                                 "the main window that Install Mod hid came back")
 
     def open_confirmation(self):
         x, y, w, h = self.control("Button", "Install")["rect"]
