@@ -115,11 +115,25 @@ void TApplication::Run() {
     si.cb = sizeof si;
     GetStartupInfoA(&si);
     const int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
-    mainForm_->Show();
-    if (show == SW_SHOWMAXIMIZED)
-        ShowWindow(mainForm_->Handle(), SW_SHOWMAXIMIZED);
-    else if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE)
-        Minimize();
+    if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE) {
+        // A minimised start: the main form is never shown nor activated.
+        // The program appears as its minimised entry alone, the program
+        // that was active stays so, and the restore shows the main form.
+        minimized_ = true;
+        mainForm_->HandleNeeded();
+        hiddenByMinimize_.assign(1, mainForm_->Handle());
+        mainForm_->ShowMinimized();
+        // Windows' shell lists the entry's window as it turns visible; Wine's
+        // looks again at the desktop only when a window is created, destroyed
+        // or draws its activation, and nothing here is activated. Told to
+        // draw itself inactive, which it is, the window changes nothing on
+        // screen and Wine's shell lists it too.
+        SendMessageA(handle_, WM_NCACTIVATE, FALSE, 0);
+    } else {
+        mainForm_->Show();
+        if (show == SW_SHOWMAXIMIZED)
+            ShowWindow(mainForm_->Handle(), SW_SHOWMAXIMIZED);
+    }
     while (!terminated_)
         ProcessMessage();
 }

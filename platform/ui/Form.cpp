@@ -169,6 +169,13 @@ void TForm::Show() {
     BringToFront();
 }
 
+void TForm::ShowMinimized() {
+    HandleNeeded();
+    visible_ = true;
+    if (Application)
+        Application->FormVisibilityChanged();
+}
+
 void TForm::Hide() {
     visible_ = false;
     if (handle_)

@@ -36,7 +36,10 @@ class TForm : public TWinControl {
     // the main form.
     void HandleNeeded();
 
-    void Show();  // visible, in front, active
+    void Show(); // visible, in front, active
+    // Visible as the program counts it, but minimised into the application's
+    // entry: the window itself is not shown (a minimised start).
+    void ShowMinimized();
     void Hide();  // invisible; everything in it stays alive
     void Close(); // the close rules, as a close by the user
     void BringToFront();

@@ -23,6 +23,13 @@
 //   qd_probe showasync <hwnd> <command>   ShowWindowAsync with SW_<command>
 //                                         (MINIMIZE, RESTORE, ...), as another
 //                                         program or a task switcher would
+//   qd_probe start <command> <exe>        starts the exe as a launcher does
+//                                         that asks for a show command
+//                                         (STARTUPINFO.wShowWindow SW_<command>,
+//                                         as a shortcut set to "Minimized"
+//                                         does), prints its pid, waits for it
+//                                         and exits with its exit code
+//   qd_probe kill <pid>                   ends that process (exit code 1)
 //   qd_probe text <text> [<face> <height>]  measures a text in a font of the
 //                                         probe's own: that face at that
 //                                         logical height, or else the system's
@@ -303,7 +310,7 @@ int Usage() {
     std::fputs("usage: qd_probe list [filters] | wait [filters] <timeout_ms> |\n"
                "       click <hwnd> <child text> | keepalive | taskbar |\n"
                "       other <caption> <x> <y> <w> <h> | hit <hwnd> <part> |\n"
-               "       showasync <hwnd> <command> |\n"
+               "       showasync <hwnd> <command> | start <command> <exe> | kill <pid> |\n"
                "       text <text> [<face> <height>] | manifest <exe> | modules <hwnd>\n"
                "filters: --exe <path> --caption <text> --class <name> --visible\n",
                stderr);
@@ -539,19 +546,64 @@ int HitPoint(const std::vector<std::wstring>& args) {
     return 0;
 }
 
+int ShowCommand(const std::wstring& name);
+
 int ShowAsync(const std::vector<std::wstring>& args) {
-    static const std::map<std::wstring, int> commands = {
-        {L"MINIMIZE", SW_MINIMIZE}, {L"RESTORE", SW_RESTORE},
-        {L"SHOW", SW_SHOW},         {L"HIDE", SW_HIDE},
-        {L"SHOWNA", SW_SHOWNA},     {L"SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE}};
-    auto it = commands.find(args[3]);
-    if (it == commands.end())
+    const int command = ShowCommand(args[3]);
+    if (command < 0)
         return Usage();
     HWND h = reinterpret_cast<HWND>(std::wcstoull(args[2].c_str(), nullptr, 0));
     if (!IsWindow(h))
         return 1;
-    ShowWindowAsync(h, it->second);
+    ShowWindowAsync(h, command);
     return 0;
+}
+
+int ShowCommand(const std::wstring& name) {
+    static const std::map<std::wstring, int> commands = {{L"MINIMIZE", SW_MINIMIZE},
+                                                         {L"RESTORE", SW_RESTORE},
+                                                         {L"SHOW", SW_SHOW},
+                                                         {L"HIDE", SW_HIDE},
+                                                         {L"SHOWNA", SW_SHOWNA},
+                                                         {L"SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE},
+                                                         {L"SHOWNORMAL", SW_SHOWNORMAL},
+                                                         {L"SHOWMINIMIZED", SW_SHOWMINIMIZED},
+                                                         {L"SHOWMAXIMIZED", SW_SHOWMAXIMIZED}};
+    auto it = commands.find(name);
+    return it == commands.end() ? -1 : it->second;
+}
+
+int Start(const std::vector<std::wstring>& args) {
+    const int show = ShowCommand(args[2]);
+    if (show < 0)
+        return Usage();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = WORD(show);
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + args[3] + L"\"";
+    if (!CreateProcessW(args[3].c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &pi)) {
+        std::fprintf(stderr, "qd_probe: CreateProcess failed (%lu)\n", GetLastError());
+        return 3;
+    }
+    Print("{\"pid\":" + std::to_string(pi.dwProcessId) + "}\n");
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
+int Kill(const std::wstring& pid) {
+    HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(std::wcstoul(pid.c_str(), nullptr, 10)));
+    if (!p)
+        return 1;
+    const BOOL done = TerminateProcess(p, 1);
+    CloseHandle(p);
+    return done ? 0 : 3;
 }
 
 } // namespace
@@ -578,6 +630,10 @@ int main() {
         return args.size() == 4 ? HitPoint(args) : Usage();
     if (cmd == L"showasync")
         return args.size() == 4 ? ShowAsync(args) : Usage();
+    if (cmd == L"start")
+        return args.size() == 4 ? Start(args) : Usage();
+    if (cmd == L"kill")
+        return args.size() == 3 ? Kill(args[2]) : Usage();
     if (cmd == L"text")
         return args.size() == 3 || args.size() == 5 ? MeasureText(args) : Usage();
     if (cmd == L"manifest")

@@ -13,6 +13,7 @@ import os
 import time
 import unittest
 
+import harness
 import test_installer
 import test_program
 from harness import windows_path
@@ -167,6 +168,38 @@ class Entry(test_program.Started, Shell):
         # The box kept the keyboard: Return answers it and the switch goes on.
         self.desktop.key("Return")
         self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+
+
+class MinimisedStart(harness.ProgramTest, Shell):
+    def test_a_minimised_start_leaves_the_active_program_active(self):
+        """Started as a shortcut set to "Minimized" starts it, with another
+        program active: the program appears as its entry alone, the other
+        program keeps the foreground, and the entry brings the main window."""
+        activations = self.start_other_program(OTHER_CAPTION, [600, 20, 300, 200])
+        self.wait_foreground(OTHER_CAPTION, "the other program started")
+        before = activations()
+        self.launch(self.copy_dist(), show="SHOWMINNOACTIVE")
+        shown = []
+
+        def entry_there():
+            shown.extend(w["rect"] for w in self.windows("--caption", MAIN_CAPTION, "--visible")
+                         if not w["iconic"])
+            return self.entries()
+        self.wait_until(entry_there, harness.START_TIMEOUT,
+                        lambda: "no taskbar entry; the program's windows: %s" % self.windows())
+        self.assert_one_entry("with the program started minimised")
+        time.sleep(1)
+        self.assertEqual(shown, [], "the main window showed at the start")
+        self.assertEqual(self.foreground(), (OTHER_CAPTION, "QdProbeOther"),
+                         "the other program lost the foreground")
+        self.assertEqual(activations(), before, "the other program was made inactive")
+        main = self.window(MAIN_CAPTION)
+        self.assertFalse(main["visible"] and not main["iconic"], "the main window is on screen")
+
+        self.click_entry()
+        self.wait_shown(MAIN_CAPTION, [192, 107] + self.window(MAIN_CAPTION)["rect"][2:],
+                        "restored from the entry")
+        self.assert_keys_reach(MAIN_CAPTION)
 
 
 class InstallerEntry(test_installer.InstallerShown, Shell):
