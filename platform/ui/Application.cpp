@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 TApplication* Application = nullptr;
 
@@ -25,6 +26,9 @@ constexpr UINT kLookAgain = WM_APP + 2;
 // Posted by a form that became iconic (FormMinimized), with its window, and
 // taken up once the system's minimise of it is over.
 constexpr UINT kFormIconic = WM_APP + 3;
+// The entry's window's timer for the forms to prepare: a timer comes once
+// nothing else is waiting, after the painting of what just opened.
+constexpr UINT_PTR kPrepareTimer = 1;
 
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
@@ -102,6 +106,7 @@ void TApplication::FormDestroyed(TForm* form) {
         hiddenByMinimize_.erase(
             std::remove(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), form->Handle()),
             hiddenByMinimize_.end());
+    toPrepare_.erase(std::remove(toPrepare_.begin(), toPrepare_.end(), form), toPrepare_.end());
     if (mainForm_ == form)
         mainForm_ = nullptr;
     if (lastActive_ == form)
@@ -307,6 +312,28 @@ void TApplication::WindowStateChanged() {
     }
 }
 
+void TApplication::PrepareForm(TForm* form) {
+    if (std::find(toPrepare_.begin(), toPrepare_.end(), form) == toPrepare_.end())
+        toPrepare_.push_back(form);
+    SetTimer(handle_, kPrepareTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void TApplication::PrepareForms() {
+    KillTimer(handle_, kPrepareTimer);
+    const std::vector<TForm*> forms = std::exchange(toPrepare_, {});
+    for (TForm* f : forms) {
+        try {
+            f->HandleNeeded();
+        } catch (...) {
+            // Nothing made: the show makes the window again and raises the
+            // failure then, in the action that asked for the window. A form
+            // left half made goes to the error box now.
+            if (f->HandleAllocated())
+                throw;
+        }
+    }
+}
+
 void TApplication::FormMinimized(TForm* form) {
     PostMessageA(handle_, kFormIconic, 0, reinterpret_cast<LPARAM>(form->Handle()));
 }
@@ -425,6 +452,12 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
             target->BringToFront();
         return 0;
     }
+    case WM_TIMER:
+        if (wp == kPrepareTimer) {
+            PrepareForms();
+            return 0;
+        }
+        break;
     case kFormIconic:
         FormWentIconic(reinterpret_cast<HWND>(lParam));
         return 0;

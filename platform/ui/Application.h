@@ -63,6 +63,8 @@ class TApplication : public TComponent, public TMessageHandler {
     void CloseForm(TForm* form); // the close rules
     void Minimize();
     void Restore();
+    // Makes the form's window once the loop is next idle (TForm::PrepareWindow).
+    void PrepareForm(TForm* form);
     // The form's window became iconic, by whatever means.
     void FormMinimized(TForm* form);
 
@@ -84,13 +86,15 @@ class TApplication : public TComponent, public TMessageHandler {
     void HideForMinimize();
     void WindowStateChanged();
     void FormWentIconic(HWND__* handle);
+    void PrepareForms();
     bool AnyFormVisible() const;
 
     std::string title_;
     HWND__* handle_ = nullptr;
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;
-    std::vector<TForm*> forms_;             // in creation order
+    std::vector<TForm*> forms_; // in creation order
+    std::vector<TForm*> toPrepare_;
     std::vector<HWND__*> hiddenByMinimize_; // the windows the minimise hid
     bool minimized_ = false;
     bool terminated_ = false;

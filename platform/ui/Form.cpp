@@ -50,6 +50,11 @@ void TForm::HandleNeeded() {
     CreateHandle();
 }
 
+void TForm::PrepareWindow() {
+    if (!handle_ && Application)
+        Application->PrepareForm(this);
+}
+
 void TForm::Loaded() {
     ApplyDensity();
 }

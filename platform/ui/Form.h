@@ -35,6 +35,11 @@ class TForm : public TWinControl {
     // exist already. Show does it first; the application does it at once for
     // the main form.
     void HandleNeeded();
+    // Makes the window ahead of its first show, once the program next waits
+    // for input (a box open, say), so that the show later has nothing left
+    // to make. Where the window cannot be made then, the show makes it and
+    // raises the failure.
+    void PrepareWindow();
 
     void Show(); // visible, in front, active
     // Visible as the program counts it, but minimised into the application's

@@ -30,6 +30,13 @@
 //                                         does), prints its pid, waits for it
 //                                         and exits with its exit code
 //   qd_probe kill <pid>                   ends that process (exit code 1)
+//   qd_probe watch [filters] <ms>         looks at the desktop as fast as it
+//                                         can for that long: how many looks
+//                                         found no visible taskbar entry for
+//                                         a matching window, and how many no
+//                                         matching window on screen (visible,
+//                                         not iconic, not zero-size), and the
+//                                         captions on screen at the last look
 //   qd_probe text <text> [<face> <height>]  measures a text in a font of the
 //                                         probe's own: that face at that
 //                                         logical height, or else the system's
@@ -306,11 +313,51 @@ void Print(const std::string& line) {
     std::fflush(stdout);
 }
 
+bool OnScreen(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return IsWindowVisible(h) && !IsIconic(h) && r.right > r.left && r.bottom > r.top;
+}
+
+int Watch(const Filter& f, DWORD milliseconds) {
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!tray) {
+        std::fputs("qd_probe: no Shell_TrayWnd\n", stderr);
+        return 1;
+    }
+    int looks = 0, noEntry = 0, noWindow = 0;
+    std::string last;
+    const DWORD start = GetTickCount();
+    do {
+        bool entry = false;
+        for (HWND b : Children(tray)) {
+            HWND stands = reinterpret_cast<HWND>(GetWindowLongPtrW(b, GWLP_ID));
+            if (stands && IsWindowVisible(b) && f.Matches(stands))
+                entry = true;
+        }
+        bool window = false;
+        last.clear();
+        for (HWND h : TopLevel(f))
+            if (OnScreen(h)) {
+                window = true;
+                last += std::string(last.empty() ? "" : ",") + Json(CaptionOf(h));
+            }
+        ++looks;
+        noEntry += !entry;
+        noWindow += !window;
+        Sleep(1);
+    } while (GetTickCount() - start < milliseconds);
+    Print("{\"looks\":" + std::to_string(looks) + ",\"noentry\":" + std::to_string(noEntry) +
+          ",\"nowindow\":" + std::to_string(noWindow) + ",\"last\":[" + last + "]}\n");
+    return 0;
+}
+
 int Usage() {
     std::fputs("usage: qd_probe list [filters] | wait [filters] <timeout_ms> |\n"
                "       click <hwnd> <child text> | keepalive | taskbar |\n"
                "       other <caption> <x> <y> <w> <h> | hit <hwnd> <part> |\n"
                "       showasync <hwnd> <command> | start <command> <exe> | kill <pid> |\n"
+               "       watch [filters] <ms> |\n"
                "       text <text> [<face> <height>] | manifest <exe> | modules <hwnd>\n"
                "filters: --exe <path> --caption <text> --class <name> --visible\n",
                stderr);
@@ -668,6 +715,11 @@ int main() {
         for (HWND h : TopLevel(f))
             Print(Describe(h));
         return 0;
+    }
+    if (cmd == L"watch") {
+        if (rest.size() != 1)
+            return Usage();
+        return Watch(f, DWORD(std::wcstoul(rest[0].c_str(), nullptr, 10)));
     }
     if (cmd == L"wait") {
         if (rest.size() != 1)

@@ -9,7 +9,9 @@ Run one test as `python3 test_desktop.py Entry.test_shown_at_start`; CTest
 runs each as e2e.<name> (tests/e2e/CMakeLists.txt).
 """
 
+import json
 import os
+import subprocess
 import time
 import unittest
 
@@ -149,6 +151,31 @@ class Entry(test_program.Started, Shell):
         self.wait_shown(MAIN_CAPTION, self.main["rect"], "restored by its state")
         self.assert_one_entry("after the restore")
 
+
+    def test_the_switch_to_the_installer_keeps_the_entry(self):
+        """From OK on the taunt box to the installer window, the shell's
+        view is watched as fast as the probe can look: the entry never
+        leaves the taskbar."""
+        self.assert_one_entry("with the main window shown")
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.wait_foreground(TITLE, "the box opened", BOX_CLASS)
+        watch = subprocess.Popen(
+            ["wine", self.probe.exe, "watch", "--exe", self.program.win_exe, "4000"],
+            env=harness.wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL)
+        self.addCleanup(watch.wait)
+        self.addCleanup(lambda: watch.poll() is None and watch.kill())
+        time.sleep(1.5)  # the watch looks by then
+        self.desktop.key("Return")
+        out, _ = watch.communicate(timeout=60)
+        seen = json.loads(out.decode().strip().splitlines()[-1])
+        self.assertEqual(seen["last"], [INSTALLER_CAPTION], "the switch did not happen: %s" % seen)
+        self.assertGreater(seen["looks"], 100, "too few looks to see a gap: %s" % seen)
+        self.assertEqual(seen["noentry"], 0,
+                         "looks without the entry during the switch (and without a window of "
+                         "the program on screen: %d of %d)" % (seen["nowindow"], seen["looks"]))
+        self.assert_one_entry("after the switch")
 
     def test_minimised_by_another_program(self):
         self.assert_one_entry("with the main window shown")
