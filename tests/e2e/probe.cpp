@@ -35,8 +35,10 @@
 //                                         found no visible taskbar entry for
 //                                         a matching window, and how many no
 //                                         matching window on screen (visible,
-//                                         not iconic, not zero-size), and the
-//                                         captions on screen at the last look
+//                                         not iconic, not zero-size) and in
+//                                         how many looks in a row at most, and
+//                                         the captions on screen at the last
+//                                         look
 //   qd_probe text <text> [<face> <height>]  measures a text in a font of the
 //                                         probe's own: that face at that
 //                                         logical height, or else the system's
@@ -325,7 +327,7 @@ int Watch(const Filter& f, DWORD milliseconds) {
         std::fputs("qd_probe: no Shell_TrayWnd\n", stderr);
         return 1;
     }
-    int looks = 0, noEntry = 0, noWindow = 0;
+    int looks = 0, noEntry = 0, noWindow = 0, run = 0, longest = 0;
     std::string last;
     const DWORD start = GetTickCount();
     do {
@@ -345,10 +347,13 @@ int Watch(const Filter& f, DWORD milliseconds) {
         ++looks;
         noEntry += !entry;
         noWindow += !window;
+        run = window ? 0 : run + 1;
+        longest = std::max(longest, run);
         Sleep(1);
     } while (GetTickCount() - start < milliseconds);
     Print("{\"looks\":" + std::to_string(looks) + ",\"noentry\":" + std::to_string(noEntry) +
-          ",\"nowindow\":" + std::to_string(noWindow) + ",\"last\":[" + last + "]}\n");
+          ",\"nowindow\":" + std::to_string(noWindow) +
+          ",\"nowindowrun\":" + std::to_string(longest) + ",\"last\":[" + last + "]}\n");
     return 0;
 }
 

@@ -153,13 +153,17 @@ class Entry(test_program.Started, Shell):
 
 
     def test_the_switch_to_the_installer_keeps_the_entry(self):
-        """From OK on the taunt box to the installer window, the shell's
-        view is watched as fast as the probe can look: the entry never
-        leaves the taskbar."""
+        """The installer window is made while the taunt box is open; from OK
+        on the box to the installer window, the shell's view is watched as
+        fast as the probe can look: the entry never leaves the taskbar."""
         self.assert_one_entry("with the main window shown")
         self.click_button("Install Mod")
         self.wait_window("--class", BOX_CLASS, "--visible")
         self.wait_foreground(TITLE, "the box opened", BOX_CLASS)
+        # What the switch needs is made while the box is open, not between
+        # the hide and the show.
+        self.wait_until(lambda: self.windows("--caption", INSTALLER_CAPTION), 5,
+                        "the installer window is not made while the box is open")
         watch = subprocess.Popen(
             ["wine", self.probe.exe, "watch", "--exe", self.program.win_exe, "4000"],
             env=harness.wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -174,7 +178,8 @@ class Entry(test_program.Started, Shell):
         self.assertGreater(seen["looks"], 100, "too few looks to see a gap: %s" % seen)
         self.assertEqual(seen["noentry"], 0,
                          "looks without the entry during the switch (and without a window of "
-                         "the program on screen: %d of %d)" % (seen["nowindow"], seen["looks"]))
+                         "the program on screen: %d of %d, at most %d in a row)" % (
+                             seen["nowindow"], seen["looks"], seen["nowindowrun"]))
         self.assert_one_entry("after the switch")
 
     def test_minimised_by_another_program(self):
