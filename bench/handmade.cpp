@@ -10,10 +10,11 @@
 //   - the main window (662 x 464 client) with its memo, its two buttons and
 //     the picture, which the window paints itself, as the program does;
 //   - on "Install Mod", a box (the system's own MessageBox, answered by its
-//     OK button), then the main window hidden and the installer window made
-//     and shown: 703 x 689 outside, with its memo, two edits (one hidden),
+//     OK button), while which the installer window is made, as the program
+//     makes it: 703 x 689 outside, with its memo, two edits (one hidden),
 //     its "Install" button, its progress bar (the common-controls library
-//     loaded only then, as the program does) and its two labels, painted.
+//     loaded only then, as the program does) and its two labels; then the
+//     main window hidden and the installer window shown and painted.
 //
 // Made for the bench's 96 dpi: nothing is scaled. The installer window's
 // timer runs from the start, as the program's does, and fills the bar once
@@ -213,7 +214,16 @@ bool MakeInstaller() {
     return true;
 }
 
+void CALLBACK Prepare(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (!installer)
+        MakeInstaller();
+}
+
 void InstallMod() {
+    // The installer window is made once the box's loop is idle, as the
+    // program makes it; if that failed, it is made again after the box.
+    SetTimer(nullptr, 0, USER_TIMER_MINIMUM, Prepare);
     MessageBoxA(mainWindow, "Hahah, you are Pwned, this is NOT quorl patcher))))", kTitle,
                 MB_OK | MB_ICONINFORMATION);
     ShowWindow(mainWindow, SW_HIDE);

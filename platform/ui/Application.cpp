@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 TApplication* Application = nullptr;
 
@@ -17,6 +18,17 @@ namespace {
 
 constexpr const char* kAppClass = "QuorlDezadurApp";
 constexpr UINT kActivateLast = WM_APP + 1;
+// Posted to the entry's window when the last form goes, and after an error
+// box: whichever loop takes it next, its handling ends an action, so the
+// program looks again at what is on screen (ActionEnded) even when the hide
+// or the failure came in a message sent from elsewhere.
+constexpr UINT kLookAgain = WM_APP + 2;
+// Posted by a form that became iconic (FormMinimized), with its window, and
+// taken up once the system's minimise of it is over.
+constexpr UINT kFormIconic = WM_APP + 3;
+// The entry's window's timer for the forms to prepare: a timer comes once
+// nothing else is waiting, after the painting of what just opened.
+constexpr UINT_PTR kPrepareTimer = 1;
 
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
@@ -90,8 +102,11 @@ void TApplication::AddForm(TForm* form) {
 
 void TApplication::FormDestroyed(TForm* form) {
     forms_.erase(std::remove(forms_.begin(), forms_.end(), form), forms_.end());
-    hiddenByMinimize_.erase(std::remove(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), form),
-                            hiddenByMinimize_.end());
+    if (form->HandleAllocated())
+        hiddenByMinimize_.erase(
+            std::remove(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), form->Handle()),
+            hiddenByMinimize_.end());
+    toPrepare_.erase(std::remove(toPrepare_.begin(), toPrepare_.end(), form), toPrepare_.end());
     if (mainForm_ == form)
         mainForm_ = nullptr;
     if (lastActive_ == form)
@@ -105,11 +120,25 @@ void TApplication::Run() {
     si.cb = sizeof si;
     GetStartupInfoA(&si);
     const int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
-    mainForm_->Show();
-    if (show == SW_SHOWMAXIMIZED)
-        ShowWindow(mainForm_->Handle(), SW_SHOWMAXIMIZED);
-    else if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE)
-        Minimize();
+    if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE) {
+        // A minimised start: the main form is never shown nor activated.
+        // The program appears as its minimised entry alone, the program
+        // that was active stays so, and the restore shows the main form.
+        minimized_ = true;
+        mainForm_->HandleNeeded();
+        hiddenByMinimize_.assign(1, mainForm_->Handle());
+        mainForm_->ShowMinimized();
+        // Windows' shell lists the entry's window as it turns visible; Wine's
+        // looks again at the desktop only when a window is created, destroyed
+        // or draws its activation, and nothing here is activated. Told to
+        // draw itself inactive, which it is, the window changes nothing on
+        // screen and Wine's shell lists it too.
+        SendMessageA(handle_, WM_NCACTIVATE, FALSE, 0);
+    } else {
+        mainForm_->Show();
+        if (show == SW_SHOWMAXIMIZED)
+            ShowWindow(mainForm_->Handle(), SW_SHOWMAXIMIZED);
+    }
     while (!terminated_)
         ProcessMessage();
 }
@@ -120,11 +149,22 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
         terminated_ = true;
         return false;
     }
+    ++dispatching_;
+    DispatchOne(&msg, filter, context);
+    // The outermost message's handling is one action; a box's loop runs
+    // inside the action that opened it.
+    if (--dispatching_ == 0)
+        ActionEnded();
+    return true;
+}
+
+void TApplication::DispatchOne(void* message, MessageFilter filter, void* context) {
+    MSG& msg = *static_cast<MSG*>(message);
     if (filter) {
         bool handled = false;
         Guarded([&] { handled = filter(&msg, context); });
         if (handled)
-            return true;
+            return;
     }
     if (msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL) {
         // The wheel over (or with the focus in) a control that does not
@@ -150,12 +190,11 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
                     form->PreProcessKey(msg.hwnd, msg.message, static_cast<unsigned>(msg.wParam));
             });
             if (consumed)
-                return true;
+                return;
         }
     }
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
-    return true;
 }
 
 void TApplication::Terminate() {
@@ -186,11 +225,26 @@ void TApplication::FormVisibilityChanged() {
             ShowWindow(handle_, minimized_          ? SW_SHOWMINNOACTIVE
                                 : IsIconic(handle_) ? SW_SHOWNOACTIVATE
                                                     : SW_SHOWNA);
-    } else {
-        ShowWindow(handle_, SW_HIDE);
-        minimized_ = false;
-        hiddenByMinimize_.clear();
+        lastFormGone_ = false;
+    } else if (IsWindowVisible(handle_)) {
+        // The entry stays until the action is over: the same action may
+        // show another form, and the taskbar must not lose the program
+        // meanwhile (see ActionEnded).
+        lastFormGone_ = true;
+        PostMessageA(handle_, kLookAgain, 0, 0);
     }
+}
+
+void TApplication::ActionEnded() {
+    if (!lastFormGone_ || AnyFormVisible() || OpenModalWindow())
+        return;
+    lastFormGone_ = false;
+    ShowWindow(handle_, SW_HIDE);
+    minimized_ = false;
+    hiddenByMinimize_.clear();
+    // Nothing of the program is left on screen, and nothing in it would
+    // show a window again: end, rather than linger without a window.
+    Terminate();
 }
 
 void TApplication::FormActivated(TForm* form) {
@@ -202,11 +256,9 @@ void TApplication::CloseForm(TForm* form) {
         Terminate();
         return;
     }
+    // With nothing left on screen the program ends once the close is
+    // handled (ActionEnded).
     form->Hide();
-    // Closed by the user with nothing left on screen: end, as closing the
-    // main form would, rather than linger without a window.
-    if (!AnyFormVisible())
-        Terminate();
 }
 
 void TApplication::Minimize() {
@@ -226,12 +278,24 @@ void TApplication::Restore() {
 }
 
 void TApplication::HideForMinimize() {
-    hiddenByMinimize_.clear();
-    for (TForm* f : forms_)
-        if (f->Visible() && IsWindowVisible(f->Handle())) {
-            ShowWindow(f->Handle(), SW_HIDE);
-            hiddenByMinimize_.push_back(f);
-        }
+    // Every window of the program on screen goes: the forms, and a box open
+    // over them (it comes back with them, and keeps the keyboard).
+    struct Search {
+        HWND entry;
+        std::vector<HWND> shown;
+    } search{handle_, {}};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM lp) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(lp);
+            if (w != s->entry && OwnedBy(w, s->entry) && IsWindowVisible(w))
+                s->shown.push_back(w);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    hiddenByMinimize_ = std::move(search.shown);
+    for (HWND w : hiddenByMinimize_)
+        ShowWindow(w, SW_HIDE);
     minimized_ = true;
 }
 
@@ -246,13 +310,68 @@ void TApplication::WindowStateChanged() {
         HideForMinimize();
     } else if (!iconic && minimized_) {
         minimized_ = false;
-        // Only what the minimise hid comes back, never a form the program hid.
-        for (TForm* f : hiddenByMinimize_)
-            if (f->Visible())
-                ShowWindow(f->Handle(), SW_SHOWNA);
+        // Only what the minimise hid comes back, never a form the program
+        // hid; a form that was made iconic itself comes back restored.
+        for (HWND w : hiddenByMinimize_) {
+            if (!IsWindow(w))
+                continue;
+            const TWinControl* control = TWinControl::FromHandle(w);
+            const TForm* form = control ? control->AsForm() : nullptr;
+            if (form && !form->Visible())
+                continue;
+            ShowWindow(w, IsIconic(w) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
+        }
         hiddenByMinimize_.clear();
         PostMessageA(handle_, kActivateLast, 0, 0);
     }
+}
+
+void TApplication::PrepareForm(TForm* form) {
+    if (std::find(toPrepare_.begin(), toPrepare_.end(), form) == toPrepare_.end())
+        toPrepare_.push_back(form);
+    SetTimer(handle_, kPrepareTimer, USER_TIMER_MINIMUM, nullptr);
+}
+
+void TApplication::PrepareForms() {
+    KillTimer(handle_, kPrepareTimer);
+    const std::vector<TForm*> forms = std::exchange(toPrepare_, {});
+    for (TForm* f : forms) {
+        try {
+            f->HandleNeeded();
+        } catch (...) {
+            // Nothing made: the show makes the window again and raises the
+            // failure then, in the action that asked for the window. A form
+            // left half made goes to the error box now.
+            if (f->HandleAllocated())
+                throw;
+        }
+    }
+}
+
+void TApplication::FormMinimized(TForm* form) {
+    PostMessageA(handle_, kFormIconic, 0, reinterpret_cast<LPARAM>(form->Handle()));
+}
+
+// A form made iconic without our minimise (another program's ShowWindow, or
+// on Windows Win+Down, Win+M, "minimise all"): an owned window minimised on
+// its own would go out of reach, so it is taken as the program's minimise.
+void TApplication::FormWentIconic(HWND__* handle) {
+    auto it = std::find_if(forms_.begin(), forms_.end(), [handle](TForm* f) {
+        return f->HandleAllocated() && f->Handle() == handle;
+    });
+    if (it == forms_.end() || !IsIconic(handle))
+        return; // gone, or restored meanwhile
+    TForm* form = *it;
+    if (form->Visible() && !minimized_) {
+        Minimize();
+        return;
+    }
+    // A form the program had hidden stays hidden; with the program in its
+    // entry already, the form joins what the restore brings back.
+    ShowWindow(handle, SW_HIDE);
+    if (form->Visible() && std::find(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), handle) ==
+                               hiddenByMinimize_.end())
+        hiddenByMinimize_.push_back(handle);
 }
 
 HWND__* TApplication::OpenModalWindow() const {
@@ -284,6 +403,9 @@ void TApplication::ShowException(const std::exception* e) {
     else if (e)
         message = e->what();
     ShowErrorBox(message);
+    // The failure's action has ended with its box: look again at what it
+    // left on screen.
+    PostMessageA(handle_, kLookAgain, 0, 0);
 }
 
 long long TApplication::HandleMessage(unsigned message, unsigned long long wParam,
@@ -344,6 +466,17 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
             target->BringToFront();
         return 0;
     }
+    case WM_TIMER:
+        if (wp == kPrepareTimer) {
+            PrepareForms();
+            return 0;
+        }
+        break;
+    case kFormIconic:
+        FormWentIconic(reinterpret_cast<HWND>(lParam));
+        return 0;
+    case kLookAgain:
+        return 0; // its handling's end is what counts (ProcessMessage)
     case WM_QUERYENDSESSION:
         return TRUE; // never object to a log-off or shutdown
     case WM_ENDSESSION:

@@ -40,6 +40,8 @@ class TApplication : public TComponent, public TMessageHandler {
     // Runs one message through the program's key handling and its window;
     // the loops of the modal boxes share it. False when a quit came.
     // A filter sees each message first (a modal box's keys); true: handled.
+    // When the outermost message's handling is over, the action it was has
+    // ended (its error box answered included): see ActionEnded.
     using MessageFilter = bool (*)(void* msg, void* context);
     bool ProcessMessage(MessageFilter filter = nullptr, void* context = nullptr);
 
@@ -61,6 +63,10 @@ class TApplication : public TComponent, public TMessageHandler {
     void CloseForm(TForm* form); // the close rules
     void Minimize();
     void Restore();
+    // Makes the form's window once the loop is next idle (TForm::PrepareWindow).
+    void PrepareForm(TForm* form);
+    // The form's window became iconic, by whatever means.
+    void FormMinimized(TForm* form);
 
     // The messages of the taskbar entry's window.
     long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
@@ -70,9 +76,17 @@ class TApplication : public TComponent, public TMessageHandler {
     HWND__* OpenModalWindow() const;
 
   private:
+    // An action has ended: if it left no window of the program on screen
+    // (and no box open), the entry goes and the program ends, as it does
+    // when the user closes its last window. A form hidden and another shown
+    // within one action ("Install Mod") keeps the entry all along.
+    void ActionEnded();
+    void DispatchOne(void* msg, MessageFilter filter, void* context);
     void AddForm(TForm* form);
     void HideForMinimize();
     void WindowStateChanged();
+    void FormWentIconic(HWND__* handle);
+    void PrepareForms();
     bool AnyFormVisible() const;
 
     std::string title_;
@@ -80,9 +94,14 @@ class TApplication : public TComponent, public TMessageHandler {
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;
     std::vector<TForm*> forms_; // in creation order
-    std::vector<TForm*> hiddenByMinimize_;
+    std::vector<TForm*> toPrepare_;
+    std::vector<HWND__*> hiddenByMinimize_; // the windows the minimise hid
     bool minimized_ = false;
     bool terminated_ = false;
+    // The last visible form went during the current action; the entry waits
+    // for the action's end.
+    bool lastFormGone_ = false;
+    int dispatching_ = 0; // nesting of ProcessMessage's handling
 };
 
 extern TApplication* Application;

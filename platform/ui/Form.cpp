@@ -73,6 +73,11 @@ void TForm::HandleNeeded() {
     CreateHandle();
 }
 
+void TForm::PrepareWindow() {
+    if (!handle_ && Application)
+        Application->PrepareForm(this);
+}
+
 void TForm::Loaded() {
     ApplyDensity();
 }
@@ -195,8 +200,16 @@ void TForm::Show() {
     // visible without activation).
     if (Application)
         Application->FormVisibilityChanged();
-    ShowWindow(handle_, SW_SHOW);
+    // A window made iconic while hidden (by another program) shows restored.
+    ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
     BringToFront();
+}
+
+void TForm::ShowMinimized() {
+    HandleNeeded();
+    visible_ = true;
+    if (Application)
+        Application->FormVisibilityChanged();
 }
 
 void TForm::Hide() {
@@ -366,6 +379,11 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
             Application->Terminate();
         return 0;
     case WM_SIZE:
+        if (wp == SIZE_MINIMIZED) {
+            if (Application)
+                Application->FormMinimized(this);
+            break;
+        }
         UpdateScrollBars();
         break;
     case WM_HSCROLL:

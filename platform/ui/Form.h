@@ -11,9 +11,10 @@
 // taller caption) the window is larger than stored, by the difference.
 //
 // Close rules: closing a form (close box, system menu, Alt+F4) hides it; the
-// main form instead asks the application to end. When a close by the user
-// leaves no form of the program visible, the program ends too, so it never
-// lingers without a window. A hide done by the program itself ends nothing.
+// main form instead asks the application to end. Whenever an action (a
+// close, a handler, a failure and its error box) ends with no form of the
+// program visible, the program ends too, so it never lingers without a
+// window; a form hidden and another shown within one action ends nothing.
 
 #include "ui/Control.h"
 #include "ui/Owned.h"
@@ -39,8 +40,16 @@ class TForm : public TWinControl {
     // exist already. Show does it first; the application does it at once for
     // the main form.
     void HandleNeeded();
+    // Makes the window ahead of its first show, once the program next waits
+    // for input (a box open, say), so that the show later has nothing left
+    // to make. Where the window cannot be made then, the show makes it and
+    // raises the failure.
+    void PrepareWindow();
 
-    void Show();  // visible, in front, active
+    void Show(); // visible, in front, active
+    // Visible as the program counts it, but minimised into the application's
+    // entry: the window itself is not shown (a minimised start).
+    void ShowMinimized();
     void Hide();  // invisible; everything in it stays alive
     void Close(); // the close rules, as a close by the user
     void BringToFront();

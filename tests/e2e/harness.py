@@ -204,20 +204,27 @@ def windows_path(path):
 
 
 class Program:
-    """One run of an executable under Wine, from a folder of its own."""
+    """One run of an executable under Wine, from a folder of its own. With a
+    show command, the probe starts it as a launcher that asks for that
+    command does (STARTUPINFO.wShowWindow) and stands for it: its exit code
+    is the program's."""
 
-    def __init__(self, folder, exe_name, env=None):
+    def __init__(self, folder, exe_name, env=None, probe=None, show=None):
         self.folder = folder
         self.exe = os.path.join(folder, exe_name)
         self.win_exe = windows_path(self.exe)
         self.log_path = os.path.join(folder, "wine-output.log")
         self.env = env
+        self.probe, self.show = probe, show
         self.process = None
 
     def start(self):
+        command = ["wine", self.exe]
+        if self.show:
+            command = ["wine", self.probe.exe, "start", self.show, self.win_exe]
         with open(self.log_path, "wb") as log:
             self.process = subprocess.Popen(
-                ["wine", self.exe], cwd=self.folder, env=wine_env(self.env),
+                command, cwd=self.folder, env=wine_env(self.env),
                 stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
 
     def output(self):
@@ -238,6 +245,15 @@ class Program:
         """Ends the program if it still runs, and reaps it."""
         if self.process is None or self.process.poll() is not None:
             return
+        if self.show:
+            # The probe waits for the program, which ending the probe would
+            # leave running: the program goes first, by its pid.
+            for line in self.output().splitlines():
+                if line.startswith('{"pid":'):
+                    self.probe.run("kill", str(json.loads(line)["pid"]))
+                    break
+            if self.wait_exit(5) is not None:
+                return
         self.process.terminate()
         if self.wait_exit(5) is None:
             self.process.kill()
@@ -286,10 +302,11 @@ class ProgramTest(unittest.TestCase):
         shutil.copy2(source, os.path.join(self.folder, exe_name))
         return exe_name
 
-    def launch(self, exe_name, env=None):
+    def launch(self, exe_name, env=None, show=None):
         """Starts the executable exe_name of the test's folder, with `env`
-        (a dict) added to its environment."""
-        self.program = Program(self.folder, exe_name, env)
+        (a dict) added to its environment; with a show command
+        (SHOWMINNOACTIVE, say), as a launcher that asks for it."""
+        self.program = Program(self.folder, exe_name, env, self.probe, show)
         self.desktop.park_mouse()
         self.addCleanup(self.program.stop)
         self.program.start()

@@ -23,6 +23,22 @@
 //   qd_probe showasync <hwnd> <command>   ShowWindowAsync with SW_<command>
 //                                         (MINIMIZE, RESTORE, ...), as another
 //                                         program or a task switcher would
+//   qd_probe start <command> <exe>        starts the exe as a launcher does
+//                                         that asks for a show command
+//                                         (STARTUPINFO.wShowWindow SW_<command>,
+//                                         as a shortcut set to "Minimized"
+//                                         does), prints its pid, waits for it
+//                                         and exits with its exit code
+//   qd_probe kill <pid>                   ends that process (exit code 1)
+//   qd_probe watch [filters] <ms>         looks at the desktop as fast as it
+//                                         can for that long: how many looks
+//                                         found no visible taskbar entry for
+//                                         a matching window, and how many no
+//                                         matching window on screen (visible,
+//                                         not iconic, not zero-size) and in
+//                                         how many looks in a row at most, and
+//                                         the captions on screen at the last
+//                                         look
 //   qd_probe text <text> [<face> <height>]  measures a text in a font of the
 //                                         probe's own: that face at that
 //                                         logical height, or else the system's
@@ -304,11 +320,54 @@ void Print(const std::string& line) {
     std::fflush(stdout);
 }
 
+bool OnScreen(HWND h) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    return IsWindowVisible(h) && !IsIconic(h) && r.right > r.left && r.bottom > r.top;
+}
+
+int Watch(const Filter& f, DWORD milliseconds) {
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    if (!tray) {
+        std::fputs("qd_probe: no Shell_TrayWnd\n", stderr);
+        return 1;
+    }
+    int looks = 0, noEntry = 0, noWindow = 0, run = 0, longest = 0;
+    std::string last;
+    const DWORD start = GetTickCount();
+    do {
+        bool entry = false;
+        for (HWND b : Children(tray)) {
+            HWND stands = reinterpret_cast<HWND>(GetWindowLongPtrW(b, GWLP_ID));
+            if (stands && IsWindowVisible(b) && f.Matches(stands))
+                entry = true;
+        }
+        bool window = false;
+        last.clear();
+        for (HWND h : TopLevel(f))
+            if (OnScreen(h)) {
+                window = true;
+                last += std::string(last.empty() ? "" : ",") + Json(CaptionOf(h));
+            }
+        ++looks;
+        noEntry += !entry;
+        noWindow += !window;
+        run = window ? 0 : run + 1;
+        longest = std::max(longest, run);
+        Sleep(1);
+    } while (GetTickCount() - start < milliseconds);
+    Print("{\"looks\":" + std::to_string(looks) + ",\"noentry\":" + std::to_string(noEntry) +
+          ",\"nowindow\":" + std::to_string(noWindow) +
+          ",\"nowindowrun\":" + std::to_string(longest) + ",\"last\":[" + last + "]}\n");
+    return 0;
+}
+
 int Usage() {
     std::fputs("usage: qd_probe list [filters] | wait [filters] <timeout_ms> |\n"
                "       click <hwnd> <child text> | keepalive | taskbar |\n"
                "       other <caption> <x> <y> <w> <h> | hit <hwnd> <part> |\n"
-               "       showasync <hwnd> <command> |\n"
+               "       showasync <hwnd> <command> | start <command> <exe> | kill <pid> |\n"
+               "       watch [filters] <ms> |\n"
                "       text <text> [<face> <height>] | manifest <exe> | modules <hwnd> |\n"
                "       move <hwnd> <x> <y> | monitors\n"
                "filters: --exe <path> --caption <text> --class <name> --visible\n",
@@ -549,18 +608,16 @@ int HitPoint(const std::vector<std::wstring>& args) {
     return 0;
 }
 
+int ShowCommand(const std::wstring& name);
+
 int ShowAsync(const std::vector<std::wstring>& args) {
-    static const std::map<std::wstring, int> commands = {
-        {L"MINIMIZE", SW_MINIMIZE}, {L"RESTORE", SW_RESTORE},
-        {L"SHOW", SW_SHOW},         {L"HIDE", SW_HIDE},
-        {L"SHOWNA", SW_SHOWNA},     {L"SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE}};
-    auto it = commands.find(args[3]);
-    if (it == commands.end())
+    const int command = ShowCommand(args[3]);
+    if (command < 0)
         return Usage();
     HWND h = reinterpret_cast<HWND>(std::wcstoull(args[2].c_str(), nullptr, 0));
     if (!IsWindow(h))
         return 1;
-    ShowWindowAsync(h, it->second);
+    ShowWindowAsync(h, command);
     return 0;
 }
 
@@ -583,6 +640,53 @@ BOOL CALLBACK PrintMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM) {
 
 int Monitors() {
     return EnumDisplayMonitors(nullptr, nullptr, &PrintMonitor, 0) ? 0 : 1;
+}
+
+int ShowCommand(const std::wstring& name) {
+    static const std::map<std::wstring, int> commands = {{L"MINIMIZE", SW_MINIMIZE},
+                                                         {L"RESTORE", SW_RESTORE},
+                                                         {L"SHOW", SW_SHOW},
+                                                         {L"HIDE", SW_HIDE},
+                                                         {L"SHOWNA", SW_SHOWNA},
+                                                         {L"SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE},
+                                                         {L"SHOWNORMAL", SW_SHOWNORMAL},
+                                                         {L"SHOWMINIMIZED", SW_SHOWMINIMIZED},
+                                                         {L"SHOWMAXIMIZED", SW_SHOWMAXIMIZED}};
+    auto it = commands.find(name);
+    return it == commands.end() ? -1 : it->second;
+}
+
+int Start(const std::vector<std::wstring>& args) {
+    const int show = ShowCommand(args[2]);
+    if (show < 0)
+        return Usage();
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = WORD(show);
+    PROCESS_INFORMATION pi{};
+    std::wstring command = L"\"" + args[3] + L"\"";
+    if (!CreateProcessW(args[3].c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &si, &pi)) {
+        std::fprintf(stderr, "qd_probe: CreateProcess failed (%lu)\n", GetLastError());
+        return 3;
+    }
+    Print("{\"pid\":" + std::to_string(pi.dwProcessId) + "}\n");
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
+int Kill(const std::wstring& pid) {
+    HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, DWORD(std::wcstoul(pid.c_str(), nullptr, 10)));
+    if (!p)
+        return 1;
+    const BOOL done = TerminateProcess(p, 1);
+    CloseHandle(p);
+    return done ? 0 : 3;
 }
 
 } // namespace
@@ -609,6 +713,10 @@ int main() {
         return args.size() == 4 ? HitPoint(args) : Usage();
     if (cmd == L"showasync")
         return args.size() == 4 ? ShowAsync(args) : Usage();
+    if (cmd == L"start")
+        return args.size() == 4 ? Start(args) : Usage();
+    if (cmd == L"kill")
+        return args.size() == 3 ? Kill(args[2]) : Usage();
     if (cmd == L"text")
         return args.size() == 3 || args.size() == 5 ? MeasureText(args) : Usage();
     if (cmd == L"manifest")
@@ -647,6 +755,11 @@ int main() {
         for (HWND h : TopLevel(f))
             Print(Describe(h));
         return 0;
+    }
+    if (cmd == L"watch") {
+        if (rest.size() != 1)
+            return Usage();
+        return Watch(f, DWORD(std::wcstoul(rest[0].c_str(), nullptr, 10)));
     }
     if (cmd == L"wait") {
         if (rest.size() != 1)

@@ -9,10 +9,13 @@ Run one test as `python3 test_desktop.py Entry.test_shown_at_start`; CTest
 runs each as e2e.<name> (tests/e2e/CMakeLists.txt).
 """
 
+import json
 import os
+import subprocess
 import time
 import unittest
 
+import harness
 import test_installer
 import test_program
 from harness import ctest, windows_path
@@ -90,6 +93,31 @@ class Shell:
         self.wait_shown(caption, window["rect"], "restored from the entry")
         self.wait_foreground(caption, "restored from the entry")
 
+    def minimise_from_another_program(self, window, caption, command):
+        """Another program makes the window iconic (ShowWindowAsync, the way
+        Win+Down, Win+M and task managers go on Windows): the program goes
+        into its entry, which brings the window back restored."""
+        self.probe.show_async(window["hwnd"], command)
+
+        def out_of_sight():
+            w = self.window(caption)
+            return not w["visible"] or w["iconic"]
+        self.wait_until(out_of_sight, 5, lambda: "%s: %r stays on the desktop: %s" % (
+            command, caption, self.window(caption)))
+        self.assert_one_entry("with %r minimised by %s" % (caption, command))
+        self.click_entry()
+        self.wait_shown(caption, window["rect"], "restored from the entry after %s" % command)
+
+    def assert_keys_reach(self, caption):
+        """The window has the keyboard: Tab moves its focus."""
+        def focused():
+            return [c["hwnd"] for c in self.window(caption)["children"] if c["focused"]]
+        self.wait_foreground(caption, "restored from the entry")
+        before = self.wait_until(focused, 5, "no control of %r has the focus" % caption)
+        self.desktop.key("Tab")
+        self.wait_until(lambda: focused() not in ([], before), 5,
+                        "Tab did not reach %r" % caption)
+
     def wait_shown(self, caption, rect, what):
         """Waits for the window to be visible again at its place."""
         def back():
@@ -127,6 +155,92 @@ class Entry(test_program.Started, Shell):
         self.assert_one_entry("after the restore")
 
 
+    @ctest("entry_kept_through_the_switch")
+    def test_the_switch_to_the_installer_keeps_the_entry(self):
+        """The installer window is made while the taunt box is open; from OK
+        on the box to the installer window, the shell's view is watched as
+        fast as the probe can look: the entry never leaves the taskbar."""
+        self.assert_one_entry("with the main window shown")
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.wait_foreground(TITLE, "the box opened", BOX_CLASS)
+        # What the switch needs is made while the box is open, not between
+        # the hide and the show.
+        self.wait_until(lambda: self.windows("--caption", INSTALLER_CAPTION), 5,
+                        "the installer window is not made while the box is open")
+        watch = subprocess.Popen(
+            ["wine", self.probe.exe, "watch", "--exe", self.program.win_exe, "4000"],
+            env=harness.wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL)
+        self.addCleanup(watch.wait)
+        self.addCleanup(lambda: watch.poll() is None and watch.kill())
+        time.sleep(1.5)  # the watch looks by then
+        self.desktop.key("Return")
+        out, _ = watch.communicate(timeout=60)
+        seen = json.loads(out.decode().strip().splitlines()[-1])
+        self.assertEqual(seen["last"], [INSTALLER_CAPTION], "the switch did not happen: %s" % seen)
+        self.assertGreater(seen["looks"], 100, "too few looks to see a gap: %s" % seen)
+        self.assertEqual(seen["noentry"], 0,
+                         "looks without the entry during the switch (and without a window of "
+                         "the program on screen: %d of %d, at most %d in a row)" % (
+                             seen["nowindow"], seen["looks"], seen["nowindowrun"]))
+        self.assert_one_entry("after the switch")
+
+    @ctest("entry_minimised_main_from_outside")
+    def test_minimised_by_another_program(self):
+        self.assert_one_entry("with the main window shown")
+        for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(command=command):
+                self.minimise_from_another_program(self.main, MAIN_CAPTION, command)
+                self.assert_keys_reach(MAIN_CAPTION)
+
+    @ctest("entry_minimised_with_box_from_outside")
+    def test_minimised_by_another_program_with_a_box_open(self):
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.wait_foreground(TITLE, "the box opened", BOX_CLASS)
+        for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(command=command):
+                self.minimise_from_another_program(self.main, MAIN_CAPTION, command)
+                self.wait_foreground(TITLE, "restored with the box open", BOX_CLASS)
+        # The box kept the keyboard: Return answers it and the switch goes on.
+        self.desktop.key("Return")
+        self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
+
+
+class MinimisedStart(harness.ProgramTest, Shell):
+    @ctest("entry_minimised_start")
+    def test_a_minimised_start_leaves_the_active_program_active(self):
+        """Started as a shortcut set to "Minimized" starts it, with another
+        program active: the program appears as its entry alone, the other
+        program keeps the foreground, and the entry brings the main window."""
+        activations = self.start_other_program(OTHER_CAPTION, [600, 20, 300, 200])
+        self.wait_foreground(OTHER_CAPTION, "the other program started")
+        before = activations()
+        self.launch(self.copy_dist(), show="SHOWMINNOACTIVE")
+        shown = []
+
+        def entry_there():
+            shown.extend(w["rect"] for w in self.windows("--caption", MAIN_CAPTION, "--visible")
+                         if not w["iconic"])
+            return self.entries()
+        self.wait_until(entry_there, harness.START_TIMEOUT,
+                        lambda: "no taskbar entry; the program's windows: %s" % self.windows())
+        self.assert_one_entry("with the program started minimised")
+        time.sleep(1)
+        self.assertEqual(shown, [], "the main window showed at the start")
+        self.assertEqual(self.foreground(), (OTHER_CAPTION, "QdProbeOther"),
+                         "the other program lost the foreground")
+        self.assertEqual(activations(), before, "the other program was made inactive")
+        main = self.window(MAIN_CAPTION)
+        self.assertFalse(main["visible"] and not main["iconic"], "the main window is on screen")
+
+        self.click_entry()
+        self.wait_shown(MAIN_CAPTION, [192, 107] + self.window(MAIN_CAPTION)["rect"][2:],
+                        "restored from the entry")
+        self.assert_keys_reach(MAIN_CAPTION)
+
+
 class InstallerEntry(test_installer.InstallerShown, Shell):
     @ctest("entry_with_installer")
     def test_shown_with_the_installer_window(self):
@@ -138,6 +252,15 @@ class InstallerEntry(test_installer.InstallerShown, Shell):
         self.minimise_by_its_box_and_restore_by_the_entry(self.installer, INSTALLER_CAPTION)
         self.assertFalse(self.window(MAIN_CAPTION)["visible"],
                          "the main window that Install Mod hid came back")
+
+    @ctest("entry_minimised_installer_from_outside")
+    def test_minimised_by_another_program(self):
+        for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(command=command):
+                self.minimise_from_another_program(self.installer, INSTALLER_CAPTION, command)
+                self.assert_keys_reach(INSTALLER_CAPTION)
+                self.assertFalse(self.window(MAIN_CAPTION)["visible"],
+                                 "the main window that Install Mod hid came back")
 
     def open_confirmation(self):
         x, y, w, h = self.control("Button", "Install")["rect"]

@@ -151,7 +151,8 @@ class MainWindow(Started):
     def test_common_controls_load_with_the_installer_window(self):
         """The system's common-controls library, which only the installer
         window's gauge needs, is not loaded at start-up: it comes in when the
-        installer window is made, after "Install Mod"."""
+        installer window is made, while the box that "Install Mod" opens is
+        on screen."""
         def modules():
             code, out = self.probe.run("modules", self.main["hwnd"])
             self.assertEqual(code, 0, "the probe could not list the program's modules")
@@ -163,10 +164,10 @@ class MainWindow(Started):
         self.assertNotIn("comctl32.dll", loaded, "loaded with the main window alone")
         self.click_button("Install Mod")
         self.wait_window("--class", BOX_CLASS, "--visible")
-        self.assertNotIn("comctl32.dll", modules(), "loaded for the box")
+        self.wait_until(lambda: "comctl32.dll" in modules(), 5,
+                        "not loaded with the installer window while the box is open")
         self.desktop.key("Return")
         self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
-        self.assertIn("comctl32.dll", modules(), "not loaded with the installer window")
 
     @ctest("button_shades")
     def test_real_and_pictured_buttons_share_their_shades(self):

@@ -277,6 +277,8 @@ TEST_F(InstallerTest, GaugeStaysEmptyWhileHiddenAndIsFullAtTheFirstTickAfterShow
     EXPECT_LE(GetTickCount64() - shownAt, 2000u) << "the first tick came late";
     EXPECT_EQ(ticks[before], std::make_pair(true, 100));
 
+    // Hidden again beside the main window (alone, it would end the program).
+    Form1->Show();
     Form2->Hide();
     ASSERT_TRUE(PumpUntil([&] { return ticks.size() > before + 1; }, 2500));
     Form2->Show();

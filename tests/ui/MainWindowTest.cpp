@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -359,6 +360,93 @@ TEST_F(MainWindow, ClosingTheInstallerBesideTheMainWindowOnlyHidesIt) {
     PumpFor(100);
     EXPECT_FALSE(Application->Terminated());
     EXPECT_TRUE(Form1->Visible());
+}
+
+// The installer window's system window cannot be made (a hook of this
+// thread refuses it), so the switch fails after the main window has gone.
+class InstallerWindowRefused {
+  public:
+    InstallerWindowRefused()
+        : hook_(SetWindowsHookExA(WH_CBT, &Refuse, nullptr, GetCurrentThreadId())) {}
+    ~InstallerWindowRefused() {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+    }
+    InstallerWindowRefused(const InstallerWindowRefused&) = delete;
+    InstallerWindowRefused& operator=(const InstallerWindowRefused&) = delete;
+    bool Active() const noexcept { return hook_ != nullptr; }
+
+  private:
+    static LRESULT CALLBACK Refuse(int code, WPARAM wp, LPARAM lp) {
+        if (code == HCBT_CREATEWND) {
+            const CREATESTRUCTA* cs = reinterpret_cast<const CBT_CREATEWNDA*>(lp)->lpcs;
+            if (!(cs->style & WS_CHILD) && HIWORD(reinterpret_cast<ULONG_PTR>(cs->lpszName)) &&
+                Form2 && Form2->Caption() == cs->lpszName)
+                return 1;
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    HHOOK hook_;
+};
+
+TEST_F(MainWindow, ASwitchThatFailsAfterTheHideEndsTheProgramOnceItsErrorBoxIsAnswered) {
+    Form1->Show();
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
+    HWND entry = static_cast<HWND>(Application->Handle());
+    const InstallerWindowRefused refused;
+    ASSERT_TRUE(refused.Active());
+    qdtest::BoxAnswerer taunt(qdtest::BoxReply::Button, "OK");
+    // The error box comes while the program still has its entry.
+    bool entryWithTheErrorBox = false;
+    struct ErrorBoxWatch : qdtest::BoxAnswerer {
+        explicit ErrorBoxWatch(std::function<void()> look)
+            : BoxAnswerer(qdtest::BoxKind::System, qdtest::BoxReply::Button, "OK", look) {}
+    } errors([&] { entryWithTheErrorBox = IsWindowVisible(entry) != FALSE; });
+    PostMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return !errors.Seen().empty(); }, 10000));
+    EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }, 5000))
+        << "the program lives on with no window once the error box is answered";
+    EXPECT_EQ(taunt.Finish().size(), 1u);
+    const auto seen = errors.Finish();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].message.find("CreateWindowEx"), std::string::npos) << seen[0].message;
+    EXPECT_TRUE(entryWithTheErrorBox);
+    EXPECT_FALSE(Form1->Visible());
+    EXPECT_FALSE(Form2->Visible());
+    EXPECT_FALSE(IsWindowVisible(entry)) << "the entry outlives the windows";
+}
+
+// Runs an action as one tick of a timer, a message of the loop, and pumps
+// for a while; true when the program ended.
+bool EndsTheProgram(void (*action)()) {
+    static void (*pending)();
+    pending = action;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        pending();
+    });
+    const bool ended = PumpUntil([] { return Application->Terminated(); }, 1000);
+    KillTimer(nullptr, timer);
+    return ended;
+}
+
+TEST_F(MainWindow, AnActionThatLeavesNoWindowShownEndsTheProgram) {
+    Form1->Show();
+    HWND entry = static_cast<HWND>(Application->Handle());
+    // A hide and a show in one action, as "Install Mod" does: nothing ends,
+    // and the entry stays all along.
+    static bool entryLeft;
+    entryLeft = false;
+    EXPECT_FALSE(EndsTheProgram([] {
+        Form1->Hide();
+        entryLeft = !IsWindowVisible(static_cast<HWND>(Application->Handle()));
+        Form2->Show();
+    }));
+    EXPECT_FALSE(entryLeft) << "the entry went between the hide and the show";
+    EXPECT_TRUE(IsWindowVisible(entry));
+    // A hide alone: the program ends once the action is over.
+    EXPECT_TRUE(EndsTheProgram([] { Form2->Hide(); }));
+    EXPECT_FALSE(IsWindowVisible(entry));
 }
 
 TEST_F(MainWindow, CloseOnTheTaskbarEntryEndsTheProgramWithTheMainWindowHidden) {
