@@ -177,7 +177,7 @@ void TApplication::DispatchOne(void* message, MessageFilter filter, void* contex
                                                  static_cast<unsigned long long>(msg.wParam));
             });
             if (consumed)
-                return true;
+                return;
         }
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
