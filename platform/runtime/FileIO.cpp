@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "runtime/CreateOrEmpty.h"
+
 namespace {
 
 thread_local int pendingCode = 0;
@@ -46,14 +48,6 @@ HANDLE OpenForIdentity(const std::string& path) {
                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
-struct HandleCloser {
-    HANDLE h;
-    ~HandleCloser() {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-};
-
 } // namespace
 
 std::string InOutErrorText(int code) {
@@ -87,14 +81,14 @@ bool FileExists(const std::string& path) {
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
-    HandleCloser ha{OpenForIdentity(a)};
-    if (ha.h == INVALID_HANDLE_VALUE)
+    const OwnedKernelHandle ha{OpenForIdentity(a)};
+    if (!ha)
         return false;
-    HandleCloser hb{OpenForIdentity(b)};
-    if (hb.h == INVALID_HANDLE_VALUE)
+    const OwnedKernelHandle hb{OpenForIdentity(b)};
+    if (!hb)
         return false;
     BY_HANDLE_FILE_INFORMATION ia{}, ib{};
-    if (!GetFileInformationByHandle(ha.h, &ia) || !GetFileInformationByHandle(hb.h, &ib))
+    if (!GetFileInformationByHandle(ha.Get(), &ia) || !GetFileInformationByHandle(hb.Get(), &ib))
         return false;
     return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
            ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
@@ -105,10 +99,7 @@ TUntypedFile::~TUntypedFile() {
 }
 
 void TUntypedFile::CloseQuietly() noexcept {
-    if (handle_) {
-        CloseHandle(handle_);
-        handle_ = nullptr;
-    }
+    handle_.Reset();
 }
 
 void TUntypedFile::Open(unsigned long disposition) {
@@ -117,24 +108,17 @@ void TUntypedFile::Open(unsigned long disposition) {
         Record(kIoNameTooLong);
         return;
     }
-    HANDLE h = INVALID_HANDLE_VALUE;
-    // Creating or emptying: a new file first, as emptying one that does not
-    // exist yet is a truncation all the same under Wine, after which ext4
-    // writes the whole file out when it is closed. Any failure goes to the
-    // plain create-or-empty, whose result and code stand.
-    if (disposition == CREATE_ALWAYS)
-        h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_NEW,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        h = CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, disposition,
-                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto create = [&](DWORD how) {
+        return CreateFileA(name_.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, how, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    };
+    const HANDLE h = disposition == CREATE_ALWAYS ? CreateOrEmpty(create) : create(disposition);
     if (h == INVALID_HANDLE_VALUE) {
         Record(LastErrorCode());
         return;
     }
-    handle_ = h;
+    handle_.Reset(h);
 }
 
 void AssignFile(TUntypedFile& f, std::string name) {
@@ -156,7 +140,7 @@ std::int64_t FileSize64(TUntypedFile& f) {
         return -1;
     }
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(f.handle_, &size)) {
+    if (!GetFileSizeEx(f.handle_.Get(), &size)) {
         Record(LastErrorCode());
         return -1;
     }
@@ -175,7 +159,7 @@ std::uint32_t BlockRead(TUntypedFile& f, void* buffer, std::uint32_t count) {
     }
     Notify(BlockTransfer::Read, count);
     DWORD got = 0;
-    if (!ReadFile(f.handle_, buffer, count, &got, nullptr)) {
+    if (!ReadFile(f.handle_.Get(), buffer, count, &got, nullptr)) {
         Record(LastErrorCode());
         return got;
     }
@@ -191,7 +175,7 @@ std::uint32_t BlockWrite(TUntypedFile& f, const void* buffer, std::uint32_t coun
     }
     Notify(BlockTransfer::Write, count);
     DWORD put = 0;
-    if (!WriteFile(f.handle_, buffer, count, &put, nullptr)) {
+    if (!WriteFile(f.handle_.Get(), buffer, count, &put, nullptr)) {
         Record(LastErrorCode());
         return put;
     }
@@ -205,9 +189,7 @@ void CloseFile(TUntypedFile& f) {
         Record(kIoFileNotOpen);
         return;
     }
-    const HANDLE h = f.handle_;
-    f.handle_ = nullptr;
-    if (!CloseHandle(h))
+    if (!CloseHandle(f.handle_.Take()))
         Record(LastErrorCode());
 }
 

@@ -15,6 +15,7 @@
 //        the name is never cut to a shorter one
 
 #include "runtime/Exception.h"
+#include "runtime/Owned.h"
 
 #include <cstdint>
 #include <string>
@@ -57,7 +58,7 @@ class TUntypedFile {
     TUntypedFile(const TUntypedFile&) = delete;
     TUntypedFile& operator=(const TUntypedFile&) = delete;
 
-    bool IsOpen() const noexcept { return handle_ != nullptr; }
+    bool IsOpen() const noexcept { return static_cast<bool>(handle_); }
     const std::string& Name() const noexcept { return name_; }
 
   private:
@@ -72,7 +73,7 @@ class TUntypedFile {
     void CloseQuietly() noexcept;
 
     std::string name_;
-    void* handle_ = nullptr; // a Win32 HANDLE; null while not open
+    OwnedKernelHandle handle_; // none while not open
 };
 
 // Gives the file variable its name; a file still open is closed first.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "runtime/CreateOrEmpty.h"
 #include "runtime/Format.h"
 #include "runtime/Paths.h"
 #include "runtime/SysError.h"
@@ -37,14 +38,8 @@ constexpr std::size_t MaxPiece = 0x40000000;
 template <class CreateFn> HANDLE OpenHandle(FileMode mode, CreateFn create) {
     if (mode == FileMode::OpenReadDenyWrite)
         return create(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
-    // A new file first: emptying one that does not exist yet is a truncation
-    // all the same under Wine, after which ext4 writes the whole file out
-    // when it is closed. Any failure goes to the plain create-or-empty,
-    // whose result (and error code) stands.
-    const HANDLE h = create(GENERIC_READ | GENERIC_WRITE, 0, CREATE_NEW);
-    if (h != INVALID_HANDLE_VALUE)
-        return h;
-    return create(GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS);
+    return CreateOrEmpty(
+        [&](DWORD disposition) { return create(GENERIC_READ | GENERIC_WRITE, 0, disposition); });
 }
 
 } // namespace
@@ -58,7 +53,7 @@ TFileStream::TFileStream(const std::string& path, FileMode mode) : fileName_(pat
         const DWORD code = GetLastError(); // before anything else runs
         RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
     }
-    handle_ = h;
+    handle_.Reset(h);
 }
 
 TFileStream::TFileStream(const std::wstring& path, FileMode mode) : fileName_(NarrowPath(path)) {
@@ -70,23 +65,19 @@ TFileStream::TFileStream(const std::wstring& path, FileMode mode) : fileName_(Na
         const DWORD code = GetLastError(); // before anything else runs
         RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
     }
-    handle_ = h;
-}
-
-TFileStream::~TFileStream() {
-    CloseHandle(handle_);
+    handle_.Reset(h);
 }
 
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle_, &size))
+    if (!GetFileSizeEx(handle_.Get(), &size))
         RaiseSystemError("Cannot read the size of a file");
     return size.QuadPart;
 }
 
 std::int64_t TFileStream::Position() const {
     LARGE_INTEGER zero{}, position{};
-    if (!SetFilePointerEx(handle_, zero, &position, FILE_CURRENT))
+    if (!SetFilePointerEx(handle_.Get(), zero, &position, FILE_CURRENT))
         RaiseSystemError("Cannot read a file position");
     return position.QuadPart;
 }
@@ -97,7 +88,7 @@ std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
                                                          : FILE_END;
     LARGE_INTEGER distance{}, position{};
     distance.QuadPart = offset;
-    if (!SetFilePointerEx(handle_, distance, &position, method))
+    if (!SetFilePointerEx(handle_.Get(), distance, &position, method))
         RaiseSystemError("Cannot move a file position");
     return position.QuadPart;
 }
@@ -108,7 +99,7 @@ std::size_t TFileStream::Read(void* buffer, std::size_t count) {
     while (done < count) {
         const DWORD piece = static_cast<DWORD>(std::min(count - done, MaxPiece));
         DWORD got = 0;
-        if (!ReadFile(handle_, at + done, piece, &got, nullptr))
+        if (!ReadFile(handle_.Get(), at + done, piece, &got, nullptr))
             break;
         done += got;
         if (got < piece)
@@ -123,7 +114,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
     while (done < count) {
         const DWORD piece = static_cast<DWORD>(std::min(count - done, MaxPiece));
         DWORD put = 0;
-        if (!WriteFile(handle_, at + done, piece, &put, nullptr))
+        if (!WriteFile(handle_.Get(), at + done, piece, &put, nullptr))
             break;
         done += put;
         if (put < piece)

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "runtime/Exception.h"
+#include "runtime/Owned.h"
 
 QD_EXCEPTION_KIND(EStreamError, Exception);
 QD_EXCEPTION_KIND(EFileStreamError, EStreamError);
@@ -42,9 +43,11 @@ class TFileStream {
     // only those the code page spells); the failure texts and FileName() give
     // its 8-bit form.
     TFileStream(const std::wstring& path, FileMode mode);
-    ~TFileStream();
-    TFileStream(const TFileStream&) = delete;
-    TFileStream& operator=(const TFileStream&) = delete;
+    // Closes the file. A stream can be moved; the moved-from one holds no
+    // file, and every operation on it fails.
+    ~TFileStream() = default;
+    TFileStream(TFileStream&&) noexcept = default;
+    TFileStream& operator=(TFileStream&&) noexcept = default;
 
     // The path as given to the constructor (in its 8-bit form).
     const std::string& FileName() const { return fileName_; }
@@ -74,6 +77,6 @@ class TFileStream {
     std::int64_t CopyFrom(TFileStream& source, std::int64_t count);
 
   private:
-    void* handle_; // the Win32 HANDLE, kept opaque so users need no <windows.h>
+    OwnedKernelHandle handle_;
     std::string fileName_;
 };

@@ -24,20 +24,14 @@ class OtherHandle {
                 DWORD disposition = OPEN_EXISTING)
         : h_(CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
                          nullptr)),
-          error_(h_ == INVALID_HANDLE_VALUE ? GetLastError() : 0) {}
-    ~OtherHandle() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            CloseHandle(h_);
-    }
-    OtherHandle(const OtherHandle&) = delete;
-    OtherHandle& operator=(const OtherHandle&) = delete;
+          error_(h_ ? 0 : GetLastError()) {}
 
-    bool Opened() const { return h_ != INVALID_HANDLE_VALUE; }
+    bool Opened() const { return static_cast<bool>(h_); }
     DWORD Error() const { return error_; }
-    HANDLE Get() const { return h_; }
+    HANDLE Get() const { return h_.Get(); }
 
   private:
-    HANDLE h_;
+    OwnedKernelHandle h_;
     DWORD error_;
 };
 
@@ -267,6 +261,27 @@ TEST_F(FileStreamTest, ACreatedStreamSharesWithNobody) {
         OtherHandle exclusive(path, GENERIC_READ | GENERIC_WRITE, 0);
         EXPECT_TRUE(exclusive.Opened()) << "the stream left its handle open: " << exclusive.Error();
     }
+}
+
+// A stream moves its file: the moved-from one holds none (its calls fail),
+// and the file is closed once, when the last owner goes.
+TEST_F(FileStreamTest, AMovedStreamTakesItsFileAlong) {
+    const std::string path = temp / "f.bin";
+    qdtest::WriteBytes(path, qdtest::Pattern(100));
+    {
+        TFileStream first(path, FileMode::OpenReadDenyWrite);
+        TFileStream moved(std::move(first));
+        EXPECT_EQ(moved.Size(), 100);
+        EXPECT_EQ(moved.FileName(), path);
+        EXPECT_THROW(first.Size(), EOSError); // NOLINT(bugprone-use-after-move)
+        TFileStream assigned(path, FileMode::OpenReadDenyWrite);
+        assigned = std::move(moved); // its own file closes here
+        EXPECT_EQ(assigned.Size(), 100);
+        OtherHandle writer(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        EXPECT_FALSE(writer.Opened()) << "the moved stream's file is still open, denying writes";
+    }
+    OtherHandle exclusive(path, GENERIC_READ | GENERIC_WRITE, 0);
+    EXPECT_TRUE(exclusive.Opened()) << "a stream left its handle open: " << exclusive.Error();
 }
 
 TEST_F(FileStreamTest, OpenFailuresNameTheFullPathAndTheSystemReason) {

@@ -1,5 +1,7 @@
 #include "support/FileFixture.h"
 
+#include "runtime/Owned.h"
+
 #include <windows.h>
 #include <winioctl.h>
 
@@ -13,17 +15,6 @@ namespace fs = std::filesystem;
 namespace qdtest {
 
 namespace {
-
-struct Handle {
-    HANDLE h;
-    explicit Handle(HANDLE handle) : h(handle) {}
-    ~Handle() {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-};
 
 HANDLE OpenOrThrow(const std::string& path, DWORD access, DWORD disposition) {
     const HANDLE h = CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -83,10 +74,10 @@ std::vector<char> Pattern(std::size_t count, unsigned seed) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-    Handle f(OpenOrThrow(path, GENERIC_WRITE, CREATE_ALWAYS));
+    const OwnedKernelHandle f(OpenOrThrow(path, GENERIC_WRITE, CREATE_ALWAYS));
     DWORD written = 0;
     if (!bytes.empty() &&
-        (!WriteFile(f.h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+        (!WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
          written != bytes.size()))
         throw std::runtime_error("short write to " + path);
 }
@@ -110,34 +101,34 @@ std::int64_t SizeOf(const std::string& path) {
 }
 
 void MakeSparseFile(const std::string& path, std::int64_t size) {
-    Handle f(OpenOrThrow(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS));
+    const OwnedKernelHandle f(OpenOrThrow(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS));
     DWORD unused = 0;
     // Not every file system knows sparse files; those that extend without
     // allocating (as Wine's host file systems do) need no flag.
-    DeviceIoControl(f.h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
-    Seek(f.h, size);
-    if (!SetEndOfFile(f.h))
+    DeviceIoControl(f.Get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &unused, nullptr);
+    Seek(f.Get(), size);
+    if (!SetEndOfFile(f.Get()))
         throw std::runtime_error("cannot extend " + path);
 }
 
 void WriteAt(const std::string& path, std::int64_t offset, const std::vector<char>& bytes) {
-    Handle f(OpenOrThrow(path, GENERIC_WRITE, OPEN_EXISTING));
-    Seek(f.h, offset);
+    const OwnedKernelHandle f(OpenOrThrow(path, GENERIC_WRITE, OPEN_EXISTING));
+    Seek(f.Get(), offset);
     DWORD written = 0;
-    if (!WriteFile(f.h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
+    if (!WriteFile(f.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) ||
         written != bytes.size())
         throw std::runtime_error("short write to " + path);
 }
 
 std::vector<char> ReadAt(const std::string& path, std::int64_t offset, std::size_t count) {
-    Handle f(OpenOrThrow(path, GENERIC_READ, OPEN_EXISTING));
-    Seek(f.h, offset);
+    const OwnedKernelHandle f(OpenOrThrow(path, GENERIC_READ, OPEN_EXISTING));
+    Seek(f.Get(), offset);
     std::vector<char> bytes(count);
     std::size_t done = 0;
     while (done < count) {
         DWORD got = 0;
         const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(count - done, 1 << 20));
-        if (!ReadFile(f.h, bytes.data() + done, ask, &got, nullptr))
+        if (!ReadFile(f.Get(), bytes.data() + done, ask, &got, nullptr))
             throw std::runtime_error("cannot read " + path);
         if (got == 0)
             break;

@@ -9,14 +9,15 @@ HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path, DWORD access
                             std::to_string(GetTickCount64()) + "-" +
                             std::to_string(reinterpret_cast<std::uintptr_t>(this));
     const std::string readyName = "qd-hold-ready-" + tag, quitName = "qd-hold-quit-" + tag;
-    ready_ = CreateEventA(nullptr, TRUE, FALSE, readyName.c_str());
-    quit_ = CreateEventA(nullptr, TRUE, FALSE, quitName.c_str());
+    ready_.Reset(CreateEventA(nullptr, TRUE, FALSE, readyName.c_str()));
+    quit_.Reset(CreateEventA(nullptr, TRUE, FALSE, quitName.c_str()));
     // Should the test process die first, the job takes the helper with it.
-    job_ = CreateJobObjectA(nullptr, nullptr);
+    job_.Reset(CreateJobObjectA(nullptr, nullptr));
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (job_)
-        SetInformationJobObject(job_, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        SetInformationJobObject(job_.Get(), JobObjectExtendedLimitInformation, &limits,
+                                sizeof limits);
 
     char self[MAX_PATH];
     const DWORD length = GetModuleFileNameA(nullptr, self, MAX_PATH);
@@ -30,25 +31,21 @@ HeldByAnotherProcess::HeldByAnotherProcess(const std::string& path, DWORD access
     if (!CreateProcessA(helper.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process))
         return;
-    process_ = process.hProcess;
+    process_.Reset(process.hProcess);
     CloseHandle(process.hThread);
     if (job_)
-        AssignProcessToJobObject(job_, process_);
-    const HANDLE waitFor[] = {ready_, process_};
+        AssignProcessToJobObject(job_.Get(), process_.Get());
+    const HANDLE waitFor[] = {ready_.Get(), process_.Get()};
     holding_ = WaitForMultipleObjects(2, waitFor, FALSE, 10000) == WAIT_OBJECT_0;
 }
 
 HeldByAnotherProcess::~HeldByAnotherProcess() {
     if (process_) {
-        SetEvent(quit_);
-        if (WaitForSingleObject(process_, 10000) != WAIT_OBJECT_0)
-            TerminateProcess(process_, 1);
-        WaitForSingleObject(process_, 5000);
-        CloseHandle(process_);
+        SetEvent(quit_.Get());
+        if (WaitForSingleObject(process_.Get(), 10000) != WAIT_OBJECT_0)
+            TerminateProcess(process_.Get(), 1);
+        WaitForSingleObject(process_.Get(), 5000);
     }
-    for (HANDLE h : {ready_, quit_, job_})
-        if (h)
-            CloseHandle(h);
 }
 
 bool NobodyHolds(const std::string& path) {

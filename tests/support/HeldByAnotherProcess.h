@@ -3,6 +3,8 @@
 // open with the given access and sharing until the object goes, a failing
 // test included. By default it reads and writes and shares with nobody.
 
+#include "runtime/Owned.h"
+
 #include <windows.h>
 
 #include <string>
@@ -23,7 +25,8 @@ class HeldByAnotherProcess {
     bool Holding() const { return holding_; }
 
   private:
-    HANDLE ready_ = nullptr, quit_ = nullptr, job_ = nullptr, process_ = nullptr;
+    // The job goes last: closing it ends the helper, should it still run.
+    OwnedKernelHandle job_, ready_, quit_, process_;
     bool holding_ = false;
 };
 

@@ -10,6 +10,7 @@
 // This main() takes the place of gtest_main's (the linker pulls an archive
 // member only for a symbol still missing).
 
+#include "runtime/Owned.h"
 #include "support/HeldByAnotherProcess.h"
 #include "support/Staged.h"
 
@@ -52,14 +53,6 @@ void RemoveTree(const fs::path& folder) {
     fs::remove_all(folder, ec);
 }
 
-struct OwnedHandle {
-    HANDLE h = nullptr;
-    ~OwnedHandle() {
-        if (h)
-            CloseHandle(h);
-    }
-};
-
 int RunStaged() {
     char module[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameA(nullptr, module, sizeof module);
@@ -97,11 +90,12 @@ int RunStaged() {
     }
 
     // The copy dies with this process, should this one be ended first.
-    OwnedHandle job{CreateJobObjectA(nullptr, nullptr)};
+    const OwnedKernelHandle job{CreateJobObjectA(nullptr, nullptr)};
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (job.h)
-        SetInformationJobObject(job.h, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    if (job)
+        SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits,
+                                sizeof limits);
 
     const std::string staged = (folder / program.filename()).string();
     std::string commandLine =
@@ -119,9 +113,9 @@ int RunStaged() {
     DWORD exitCode = 1;
     if (CreateProcessA(staged.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        nullptr, &startup, &process)) {
-        OwnedHandle processHandle{process.hProcess}, thread{process.hThread};
-        if (job.h)
-            AssignProcessToJobObject(job.h, process.hProcess);
+        const OwnedKernelHandle processHandle{process.hProcess}, thread{process.hThread};
+        if (job)
+            AssignProcessToJobObject(job.Get(), process.hProcess);
         WaitForSingleObject(process.hProcess, INFINITE);
         GetExitCodeProcess(process.hProcess, &exitCode);
     } else {
