@@ -348,8 +348,8 @@ def write_doc(tests, output, exit_code):
                "(tmpfs) and maps in the test prefix as drive `Q:`; read-only files are "
                "refused only for an unprivileged user, which the run is. Files are held by a "
                "second process (`qd_hold_file`) with the access and sharing named; the "
-               "changes \"while the box is open\" are made by the thread that answers the box, "
-               "before it presses the button.")
+               "changes \"while the box is open\" are made inside the box's own loop, just "
+               "before its button is pressed.")
     out.append("")
     out.append("### Under the install action")
     out.append("")
@@ -386,28 +386,8 @@ def write_doc(tests, output, exit_code):
 
     out.append("## Notes")
     out.append("")
-    out.append("- Faults these suites found, each fixed where it lived, with the cases above "
-               "as the tests that failed before: the file layer took a device name (`NUL`, "
-               "`CON`, `COM1`, also with an extension) for an existing file, so `Execute` with "
-               "such an origin emptied an existing destination and reported a copy (or raised "
-               "I/O error 103); and the program's boxes did not break a word longer than a "
-               "line, so a prompt with a long path made the confirmation box wider than the "
-               "screen, both ends of the text off screen.")
-    out.append("- Wine keeps no window text of 32,767 characters or more (a longer text comes "
-               "out empty or cut to its length modulo 32,768). Such a text is far taller than "
-               "the screen, so the prompt and the error box for the 33,000-character path show "
-               "its start and its end with the middle of the path left out, well within what "
-               "a window keeps.")
-    out.append("- Wine's 8-bit file calls take 260 characters where Windows stops at 259, and "
-               "keep `a:b` as a name where NTFS makes a stream: those cases are marked *file "
-               "system decides* and checked for whichever happened.")
-    out.append("- As root, Wine opens `COM1` (the machine's serial port) for writing and lets "
-               "root write read-only files; the tests then skip with that reason. The run "
-               "above is as an unprivileged user, where both are refused.")
-    out.append("- Under the install action the source is held with writing denied from its "
-               "open to its close, so nobody can shorten it during the copy; shortened while "
-               "the box is open, it is copied as it is when opened. The short read under "
-               "`Execute` is made real through the file layer's transfer observer.")
+    out.append("What these runs found and why some cases are what they are is kept by hand "
+               "in [reliability-notes.md](reliability-notes.md).")
     out.append("")
 
     failed = [(n, t) for n, t in sorted(tests.items()) if t["outcome"] == "failed"]
