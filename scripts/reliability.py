@@ -344,8 +344,8 @@ def write_doc(tests, output, exit_code):
     out.append("")
     out.append("## Real faults")
     out.append("")
-    out.append("The disk-full faults use a file system of 1 MiB that `scripts/test.sh` mounts "
-               "(tmpfs) and maps in the test prefix as drive `Q:`; read-only files are "
+    out.append("The disk-full faults use a file system of 1 MiB that the test session "
+               "(`scripts/session.sh`) mounts (tmpfs) and maps in the test prefix as drive `Q:`; read-only files are "
                "refused only for an unprivileged user, which the run is. Files are held by a "
                "second process (`qd_hold_file`) with the access and sharing named; the "
                "changes \"while the box is open\" are made inside the box's own loop, just "
