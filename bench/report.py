@@ -19,6 +19,7 @@ in docs/performance-notes.md, which the document links to; the document itself
 holds the figures, in tables.
 """
 
+import random
 import statistics
 import sys
 from dataclasses import dataclass, field
@@ -246,6 +247,37 @@ def caches_measured(run):
     return [c for c in CACHES if run.copies.get((c, "copyfile"))]
 
 
+# The 95 % interval of a ratio of medians: a bootstrap over the run's rounds
+# (each round's samples of both sides drawn together, as they were measured
+# side by side), with a fixed seed so that one raw file always gives one
+# document.
+BOOTSTRAP_DRAWS = 2000
+BOOTSTRAP_SEED = 20261217
+
+
+def ratio_interval(pairs, draws=BOOTSTRAP_DRAWS):
+    """(low, high) of median(numerators) / median(denominators) over rounds
+    drawn with replacement from `pairs`, one (numerator, denominator) a
+    round; None without a pair."""
+    if not pairs:
+        return None
+    rng = random.Random(BOOTSTRAP_SEED)
+    n = len(pairs)
+    ratios = []
+    for _ in range(draws):
+        drawn = [pairs[rng.randrange(n)] for _ in range(n)]
+        ratios.append(median([a for a, _ in drawn]) / median([b for _, b in drawn]))
+    ratios.sort()
+    return ratios[int(0.025 * (draws - 1))], ratios[int(round(0.975 * (draws - 1)))]
+
+
+def round_pairs(run, subject, reference, table="startup"):
+    """(subject, reference) visible times of the rounds both were measured in."""
+    samples = getattr(run, table)
+    ref = {r: v for r, v, _ in samples.get(reference, [])}
+    return [(v, ref[r]) for r, v, _ in samples.get(subject, []) if r in ref]
+
+
 def paired_ratios(run, pick, reference="bare", table="startup"):
     """Each program sample over the reference's sample of the same round."""
     samples = getattr(run, table)
@@ -281,6 +313,18 @@ class Target:
     def met(self, figure):
         return figure <= self.limit if self.direction == "at most" else figure >= self.limit
 
+    def shown(self, figure, interval):
+        """"met" when the interval's far end meets the target, "missed" when
+        its near end does not either, "not shown" when it straddles the
+        target; without an interval, the figure alone decides."""
+        if interval is None:
+            return "met" if self.met(figure) else "missed"
+        low, high = interval
+        near, far = (low, high) if self.direction == "at most" else (high, low)
+        if self.met(far):
+            return "met"
+        return "not shown" if self.met(near) else "missed"
+
 
 @dataclass(frozen=True)
 class Result:
@@ -288,10 +332,15 @@ class Result:
     subject: float
     reference: float
     figure: float
+    interval: Optional[tuple] = None  # the figure's 95 % interval, for a ratio
+
+    @property
+    def verdict(self):
+        return self.target.shown(self.figure, self.interval)
 
     @property
     def met(self):
-        return self.target.met(self.figure)
+        return self.verdict == "met"
 
 
 def ms(x):
@@ -315,7 +364,8 @@ def _visible_ratio(reference, table="startup"):
         p, b = visible(run, "program", table), visible(run, reference, table)
         if not p or not b:
             return None
-        return median(p), median(b), median(p) / median(b)
+        return (median(p), median(b), median(p) / median(b),
+                ratio_interval(round_pairs(run, "program", reference, table)))
     return compute
 
 
@@ -327,7 +377,9 @@ def _copy(cache, subject):
         ratio = copy_ratio(run, cache, subject, "copyfile")
         if ratio is None:
             return None
-        return median(run.copies[(cache, subject)]), median(run.copies[(cache, "copyfile")]), ratio
+        s, r = run.copies[(cache, subject)], run.copies[(cache, "copyfile")]
+        # The rounds took turns, one copy of each a round, in the same order.
+        return median(s), median(r), ratio, ratio_interval(list(zip(r, s)))
     return compute
 
 
@@ -412,8 +464,15 @@ def seconds2(x):
     return "%.2f s" % x
 
 
-def verdict(ok):
-    return "met" if ok else "**missed**"
+def verdict(shown):
+    return {"met": "met", "missed": "**missed**"}.get(shown, shown)
+
+
+def interval_text(r):
+    if r.interval is None:
+        return "—"
+    fmt, unit = r.target.figure_format, r.target.unit
+    return "%s – %s" % (fmt % (r.interval[0] / unit), fmt % (r.interval[1] / unit))
 
 
 def table(header, rows):
@@ -466,10 +525,16 @@ def write_targets(run, results):
     for r in results:
         t = r.target
         rows.append([t.measure, t.side(r.subject), t.side(r.reference) + t.reference_note,
-                     t.figure_format % (r.figure / t.unit), t.how,
-                     "%s %s" % (t.direction, t.limit_format % (t.limit / t.unit)), verdict(r.met)])
-    return ["## Targets", ""] + table(
-        ["Measure", "Subject", "Reference", "Ratio or difference", "Computed as", "Target", ""], rows)
+                     t.figure_format % (r.figure / t.unit), interval_text(r), t.how,
+                     "%s %s" % (t.direction, t.limit_format % (t.limit / t.unit)),
+                     verdict(r.verdict)])
+    return ["## Targets", "",
+            "A ratio's 95 % interval comes from the run's own rounds (a bootstrap of the "
+            "ratio of medians over rounds drawn with replacement); a target counts as met "
+            "only when the interval's far end meets it, and as not shown when the interval "
+            "straddles it.", ""] + table(
+        ["Measure", "Subject", "Reference", "Ratio or difference", "95 % interval", "Computed as",
+         "Target", ""], rows)
 
 
 def ratio_rows(run, references, table="startup"):

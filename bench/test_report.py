@@ -139,37 +139,43 @@ class Targets(unittest.TestCase):
         return next(r for r in results if r.target.measure == measure)
 
     def assert_results(self, results, cases):
-        """Each case: measure, subject, reference, figure, met."""
-        for measure, subject, reference, figure, met in cases:
+        """Each case: measure, subject, reference, figure, verdict."""
+        for measure, subject, reference, figure, shown in cases:
             with self.subTest(measure=measure):
                 r = self.result(results, measure)
                 self.assertAlmostEqual(r.subject, subject)
                 self.assertAlmostEqual(r.reference, reference)
                 self.assertAlmostEqual(r.figure, figure)
-                self.assertEqual(r.met, met)
+                self.assertEqual(r.verdict, shown)
+                self.assertEqual(r.met, shown == "met")
 
     def test_figures(self):
         results = report.evaluate(hand_made_run())
         cases = [
-            # measure, subject, reference, figure, met
-            ("Start-up, launch to main window visible", 210, 200, 1.05, True),
-            ("Install copy, warm cache, new target, throughput against CopyFileA", 1.0, 2.0, 2.0, True),
-            ("`TcopyFile::Execute`, warm cache, new target, throughput against CopyFileA", 4.0, 2.0, 0.5, False),
-            ("Memory, private bytes, main window shown", 2097152, 1048576, 1048576, True),
-            ("Memory, working set, main window shown", 20971520, 10485760, 10485760, False),
-            ("Size of the .exe against the picture it carries", 1000000, 300000, 700000, False),
+            # measure, subject, reference, figure, verdict. The start-up's
+            # rounds give 1.2, 1.05 and 1.1: drawn again, the ratio of
+            # medians runs from 1.05 to 1.2, across the limit of 1.10. The
+            # copies have one round each: their interval is the figure.
+            ("Start-up, launch to main window visible", 210, 200, 1.05, "not shown"),
+            ("Install copy, warm cache, new target, throughput against CopyFileA", 1.0, 2.0, 2.0, "met"),
+            ("`TcopyFile::Execute`, warm cache, new target, throughput against CopyFileA", 4.0, 2.0, 0.5,
+             "missed"),
+            ("Memory, private bytes, main window shown", 2097152, 1048576, 1048576, "met"),
+            ("Memory, working set, main window shown", 20971520, 10485760, 10485760, "missed"),
+            ("Size of the .exe against the picture it carries", 1000000, 300000, 700000, "missed"),
         ]
         self.assert_results(results, cases)
 
     def test_figures_against_the_hand_made_windows(self):
         results = report.evaluate(run_with_references())
         cases = [
-            # measure, subject, reference, figure, met
-            ("Start-up, launch to main window visible", 210, 200, 1.05, True),
+            # measure, subject, reference, figure, verdict: three rounds each,
+            # whose intervals straddle the limits (1.10, 1.03, 1.25).
+            ("Start-up, launch to main window visible", 210, 200, 1.05, "not shown"),
             ("Start-up, launch to main window visible, against the same windows made by hand",
-             210, 205, 210 / 205, True),
+             210, 205, 210 / 205, "not shown"),
             ("Switch to the installer window, OK pressed to installer window visible",
-             160, 120, 160 / 120, False),
+             160, 120, 160 / 120, "not shown"),
         ]
         self.assertEqual([r.target.measure for r in results], [c[0] for c in cases])
         self.assert_results(results, cases)
@@ -191,6 +197,37 @@ class Targets(unittest.TestCase):
         self.assertEqual(len(measures), 6)
         self.assertFalse(any("source not cached" in m or "installer window" in m for m in measures))
 
+    def test_the_interval_decides(self):
+        # (direction, interval, verdict) against a limit of 1.0: wholly inside
+        # by a hair, wholly outside by a hair, and across it.
+        cases = [("at most", (0.90, 0.999), "met"), ("at most", (1.001, 1.10), "missed"),
+                 ("at most", (0.95, 1.05), "not shown"), ("at most", (0.90, 1.0), "met"),
+                 ("at least", (1.001, 1.10), "met"), ("at least", (0.90, 0.999), "missed"),
+                 ("at least", (0.95, 1.05), "not shown"), ("at least", (1.0, 1.10), "met")]
+        for direction, interval, shown in cases:
+            with self.subTest(direction=direction, interval=interval):
+                t = report.Target("m", "h", direction, 1.0, None, str, "%s", "%s")
+                figure = sum(interval) / 2
+                self.assertEqual(t.shown(figure, interval), shown)
+                self.assertEqual(report.Result(t, 1, 1, figure, interval).met, shown == "met")
+
+    def test_intervals_from_the_rounds(self):
+        # Rounds that all give one ratio: the interval is that ratio.
+        self.assertEqual(report.ratio_interval([(110, 100), (220, 200), (330, 300)]),
+                         (1.1, 1.1))
+        # Rounds of 1.0, 1.5 and 2.0: the interval lies within them, holds
+        # the ratio of medians (1.5), and is the same for the same rounds.
+        pairs = [(100, 100), (150, 100), (200, 100)]
+        low, high = report.ratio_interval(pairs)
+        self.assertTrue(1.0 <= low < 1.5 < high <= 2.0, (low, high))
+        self.assertEqual(report.ratio_interval(pairs), (low, high))
+        self.assertIsNone(report.ratio_interval([]))
+        # A start-up's pairs are the rounds both programs ran in.
+        run = report.parse_raw(["startup bare 1 100 150", "startup program 1 120 160",
+                                "startup program 2 130 170", "startup bare 3 90 140",
+                                "startup program 3 99 150"])
+        self.assertEqual(report.round_pairs(run, "program", "bare"), [(120, 100), (99, 90)])
+
     def test_direction_at_the_limit(self):
         cases = [("at most", 1.0, 0.99, True), ("at most", 1.0, 1.0, True), ("at most", 1.0, 1.01, False),
                  ("at least", 1.0, 0.99, False), ("at least", 1.0, 1.0, True), ("at least", 1.0, 1.01, True)]
@@ -206,10 +243,17 @@ class Targets(unittest.TestCase):
 
     def test_targets_table_of_the_kept_run(self):
         text = report.report(report.read_raw(RAW))
-        missed = [row.split(" | ")[0][2:] for row in table_rows(text) if row.endswith("| **missed** |")]
+        rows = table_rows(text)
+        missed = [row.split(" | ")[0][2:] for row in rows if row.endswith("| **missed** |")]
         self.assertEqual(missed, [
-            "Install copy, source not cached, new target, throughput against CopyFileA",
             "Install copy, warm cache, existing target, throughput against CopyFileA"])
+        # Below or above their limits, but with intervals across them.
+        not_shown = [row.split(" | ")[0][2:] for row in rows if row.endswith("| not shown |")]
+        self.assertEqual(not_shown, [
+            "Start-up, launch to main window visible",
+            "Install copy, source not cached, new target, throughput against CopyFileA",
+            "`TcopyFile::Execute`, source not cached, new target, throughput against CopyFileA",
+            "`TcopyFile::Execute`, warm cache, existing target, throughput against CopyFileA"])
 
 
 # The value fields of each kind of record, which a perturbed run changes.
@@ -363,8 +407,9 @@ class DocumentWithReferences(unittest.TestCase):
 
     def test_switch_rows(self):
         target = self.row("Switch to the installer window, OK pressed to installer window visible", "Targets")
-        self.assertEqual(target[1:4] + target[5:], ["240.2 ms", "180.5 ms (hand-made windows)", "1.33 x",
-                                                    "at most 1.25 x", "**missed**"])
+        # Round by round 1.33, 1.21 and 1.49: drawn again, across 1.25.
+        self.assertEqual(target[1:5] + target[6:], ["240.2 ms", "180.5 ms (hand-made windows)", "1.33 x",
+                                                    "1.21 x – 1.49 x", "at most 1.25 x", "not shown"])
         switch = "Switch to the installer window"
         self.assertEqual(self.row("QuorlDezadur.exe", switch),
                          ["QuorlDezadur.exe", "240.2 ms (230.8 ms–260.5 ms, n=3)", "270.2 ms (260.8 ms–290.5 ms, n=3)"])
