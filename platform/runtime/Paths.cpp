@@ -115,11 +115,21 @@ std::string ExpandFileName(const std::wstring& path) {
     return NarrowPath(full ? *full : path);
 }
 
-std::string ExecutablePath(std::size_t firstBufferSize) {
-    std::string buffer(firstBufferSize == 0 ? 1 : firstBufferSize, '\0');
+namespace {
+
+DWORD ModuleFileName(char* buffer, DWORD size) {
+    return GetModuleFileNameA(nullptr, buffer, size);
+}
+
+DWORD ModuleFileName(wchar_t* buffer, DWORD size) {
+    return GetModuleFileNameW(nullptr, buffer, size);
+}
+
+// The executable's path as the system gives it, in either kind of string.
+template <class Char> std::basic_string<Char> ModulePath(std::size_t firstBufferSize) {
+    std::basic_string<Char> buffer(firstBufferSize == 0 ? 1 : firstBufferSize, Char{});
     for (;;) {
-        const DWORD length =
-            GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length = ModuleFileName(buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             const DWORD code = GetLastError();
             throw EOSError(
@@ -134,23 +144,14 @@ std::string ExecutablePath(std::size_t firstBufferSize) {
     }
 }
 
+} // namespace
+
+std::string ExecutablePath(std::size_t firstBufferSize) {
+    return ModulePath<char>(firstBufferSize);
+}
+
 std::wstring ExecutableWidePath(std::size_t firstBufferSize) {
-    std::wstring buffer(firstBufferSize == 0 ? 1 : firstBufferSize, L'\0');
-    for (;;) {
-        const DWORD length =
-            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            const DWORD code = GetLastError();
-            throw EOSError(
-                Format("Cannot read the executable's path. %s", {SysErrorMessage(code)}));
-        }
-        // A result that fills the whole buffer may have been cut: try a larger one.
-        if (length < buffer.size()) {
-            buffer.resize(length);
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return ModulePath<wchar_t>(firstBufferSize);
 }
 
 bool DirectoryExists(const std::string& path) {

@@ -42,31 +42,36 @@ template <class CreateFn> HANDLE OpenHandle(FileMode mode, CreateFn create) {
         [&](DWORD disposition) { return create(GENERIC_READ | GENERIC_WRITE, 0, disposition); });
 }
 
+HANDLE CreateFileOf(const std::string& path, DWORD access, DWORD share, DWORD disposition) {
+    return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+HANDLE CreateFileOf(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
+    return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+// The file as `mode` says, by a path of either kind, or the open or create
+// error for it.
+template <class Path> HANDLE OpenOrRaise(const Path& path, FileMode mode) {
+    const HANDLE h = OpenHandle(mode, [&](DWORD access, DWORD share, DWORD disposition) {
+        return CreateFileOf(path, access, share, disposition);
+    });
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError(); // before anything else runs
+        RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
+    }
+    return h;
+}
+
 } // namespace
 
-TFileStream::TFileStream(const std::string& path, FileMode mode) : fileName_(path) {
-    const HANDLE h = OpenHandle(mode, [&](DWORD access, DWORD share, DWORD disposition) {
-        return CreateFileA(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    });
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError(); // before anything else runs
-        RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
-    }
-    handle_.Reset(h);
-}
+TFileStream::TFileStream(const std::string& path, FileMode mode)
+    : handle_(OpenOrRaise(path, mode)), fileName_(path) {}
 
-TFileStream::TFileStream(const std::wstring& path, FileMode mode) : fileName_(NarrowPath(path)) {
-    const HANDLE h = OpenHandle(mode, [&](DWORD access, DWORD share, DWORD disposition) {
-        return CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
-                           nullptr);
-    });
-    if (h == INVALID_HANDLE_VALUE) {
-        const DWORD code = GetLastError(); // before anything else runs
-        RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
-    }
-    handle_.Reset(h);
-}
+TFileStream::TFileStream(const std::wstring& path, FileMode mode)
+    : handle_(OpenOrRaise(path, mode)), fileName_(NarrowPath(path)) {}
 
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size{};
