@@ -203,6 +203,68 @@ def windows_path(path):
     return out.decode().strip()
 
 
+class OwnPrefix:
+    """A Wine prefix of a test's own, copied from a prepared one (a fresh
+    prefix takes 10-20 s to boot, a copy about a second), with its wineserver
+    and a first process that keeps its desktop alive. stop() ends both and
+    removes the prefix, whatever happened before."""
+
+    SERVER_LINGER = 10  # seconds its wineserver outlives its last process
+
+    def __init__(self):
+        self.path = None
+        self.server = False
+        self.keepalive = None
+
+    def env(self):
+        env = wine_env()
+        env["WINEPREFIX"] = self.path
+        return env
+
+    def copy(self, template, name):
+        """A copy of the prepared prefix `template` in a new folder named
+        after `name`."""
+        self.path = tempfile.mkdtemp(prefix=name)
+        self.server = True  # from here on a wineserver of the prefix may run
+        subprocess.run(["cp", "-a", os.path.join(template, "."), self.path], check=True,
+                       stdin=subprocess.DEVNULL, timeout=120)
+
+    def start_desktop(self, probe_exe):
+        """As scripts/session.sh does: a server that outlives short gaps, and a
+        first Wine process with its std streams on /dev/null (the services it
+        starts inherit them), which also keeps the desktop alive; True once
+        the desktop is up."""
+        env = self.env()
+        subprocess.run(["wineserver", "-p%d" % self.SERVER_LINGER], env=env, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=30)
+        self.keepalive = subprocess.Popen(["wine", probe_exe, "keepalive"], env=env,
+                                          stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL,
+                                          stderr=subprocess.DEVNULL)
+        up = subprocess.run(["wine", probe_exe, "wait", "--caption", "qd-keepalive", "60000"],
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL, timeout=90)
+        return up.returncode == 0
+
+    def stop(self):
+        if self.keepalive is not None and self.keepalive.poll() is None:
+            self.keepalive.terminate()
+            try:
+                self.keepalive.wait(5)
+            except subprocess.TimeoutExpired:
+                self.keepalive.kill()
+                self.keepalive.wait()
+        if self.server:
+            env = self.env()
+            for args in (["wineserver", "-k"], ["wineserver", "-w"]):
+                subprocess.run(args, env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               timeout=60)
+        if self.path:
+            shutil.rmtree(self.path, ignore_errors=True)
+
+
 class Program:
     """One run of an executable under Wine, from a folder of its own. With a
     show command, the probe starts it as a launcher that asks for that

@@ -28,18 +28,15 @@ size gives on the classic frame, and its outer size follows.
 """
 
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import (START_TIMEOUT, Desktop, Probe, ProgramTest, child, client_pos, ctest,
-                     windows_path, wine_env)
+from harness import (START_TIMEOUT, Desktop, OwnPrefix, Probe, ProgramTest, child, client_pos,
+                     ctest, windows_path)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PREFIX_SCRIPT = os.path.join(HERE, "..", "..", "scripts", "prefix.sh")
-SERVER_LINGER = 10  # seconds a prefix's wineserver outlives its last process
 
 MAIN_CAPTION = "Quorl Dezadur"
 INSTALLER_CAPTION = "Ok, the installer... "
@@ -152,31 +149,25 @@ def subtract(rect, cover):
                   key=lambda s: -s[2] * s[3])
 
 
-class WinePrefix:
+class WinePrefix(OwnPrefix):
     """A prefix of a test class's own at a density and button-face colour,
     with its wineserver and its desktop running."""
 
     def __init__(self, dpi, button_face=None, registry=None):
+        super().__init__()
         self.dpi = dpi
         self.button_face = button_face
         self.registry = registry or {}
-        self.path = None
-        self.server = False
-        self.keepalive = None
 
     def env(self):
-        env = wine_env()
-        env["WINEPREFIX"] = self.path
+        env = super().env()
         env.pop("QD_BUTTONFACE", None)
         return env
 
     def start(self, probe_exe, template):
-        """Copies the prepared prefix `template` (a fresh one takes 10-20 s to
-        boot; a copy about a second) and sets its density and colour."""
-        self.path = tempfile.mkdtemp(prefix="qd-wine-dpi%d-" % self.dpi)
-        self.server = True  # from here on a wineserver of the prefix may run
-        subprocess.run(["cp", "-a", os.path.join(template, "."), self.path], check=True,
-                       stdin=subprocess.DEVNULL, timeout=120)
+        """Copies the prepared prefix `template` and sets its density and
+        colour."""
+        self.copy(template, "qd-wine-dpi%d-" % self.dpi)
         env = self.env()
         env.pop("DISPLAY", None)  # set-up shows nothing
         if self.button_face:
@@ -192,21 +183,7 @@ class WinePrefix:
                     self.dpi, log.read().decode(errors="replace")))
         if self.registry:
             self.import_registry(env)
-        # As scripts/test.sh does: a server that outlives short gaps, and a
-        # first Wine process with its std streams on /dev/null (the services it
-        # starts inherit them), which also keeps the desktop alive.
-        env = self.env()
-        subprocess.run(["wineserver", "-p%d" % SERVER_LINGER], env=env, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=30)
-        self.keepalive = subprocess.Popen(["wine", probe_exe, "keepalive"], env=env,
-                                          stdin=subprocess.DEVNULL,
-                                          stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-        up = subprocess.run(["wine", probe_exe, "wait", "--caption", "qd-keepalive", "60000"],
-                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, timeout=90)
-        if up.returncode != 0:
+        if not self.start_desktop(probe_exe):
             raise RuntimeError("the desktop of the %d-dpi prefix did not come up" % self.dpi)
 
     def import_registry(self, env):
@@ -222,23 +199,6 @@ class WinePrefix:
         for args in (["wine", "reg", "import", path], ["wineserver", "-w"]):
             subprocess.run(args, env=env, check=True, stdin=subprocess.DEVNULL,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
-
-    def stop(self):
-        if self.keepalive is not None and self.keepalive.poll() is None:
-            self.keepalive.terminate()
-            try:
-                self.keepalive.wait(5)
-            except subprocess.TimeoutExpired:
-                self.keepalive.kill()
-                self.keepalive.wait()
-        if self.server:
-            env = self.env()
-            for args in (["wineserver", "-k"], ["wineserver", "-w"]):
-                subprocess.run(args, env=env, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               timeout=60)
-        if self.path:
-            shutil.rmtree(self.path, ignore_errors=True)
 
 
 class PrefixTest(ProgramTest):

@@ -13,17 +13,14 @@ the probe, not by real clicks.
 """
 
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from harness import START_TIMEOUT, Probe, ProgramTest, ctest, wine_env
+from harness import START_TIMEOUT, OwnPrefix, Probe, ProgramTest, ctest
 from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION
 
 SCREEN = (1024, 768)
-SERVER_LINGER = 10  # seconds the prefix's wineserver outlives its last process
 BOX_TIMEOUT = 10.0
 SWITCH_TIMEOUT = 20.0  # the first installer window of a fresh prefix can be slow
 ERROR_BOX_CLASS = "#32770"
@@ -63,59 +60,24 @@ class NestedServer:
                 self.process.wait()
 
 
-class TwoMonitorPrefix:
+class TwoMonitorPrefix(OwnPrefix):
     """A copy of the run's prefix without the virtual desktop, reading the
     monitors from Xinerama, with its wineserver running."""
-
-    def __init__(self):
-        self.path = None
-        self.server = False
-        self.keepalive = None
-
-    def env(self):
-        env = wine_env()
-        env["WINEPREFIX"] = self.path
-        return env
 
     def run(self, *args, check=True):
         subprocess.run(list(args), env=self.env(), check=check, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
 
     def start(self, template, probe_exe):
-        self.path = tempfile.mkdtemp(prefix="qd-wine-monitors-")
-        self.server = True  # from here on a wineserver of the prefix may run
-        subprocess.run(["cp", "-a", os.path.join(template, "."), self.path], check=True,
-                       stdin=subprocess.DEVNULL, timeout=120)
+        self.copy(template, "qd-wine-monitors-")
         # No virtual desktop (a prefix without the setting has none already).
         self.run("wine", "reg", "delete", r"HKCU\Software\Wine\Explorer", "/v", "Desktop", "/f",
                  check=False)
         self.run("wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "UseXRandR",
                  "/d", "N", "/f")
         self.run("wineserver", "-w")
-        # As scripts/test.sh does: a server that outlives short gaps, and a
-        # first Wine process with its std streams on /dev/null.
-        self.run("wineserver", "-p%d" % SERVER_LINGER)
-        self.keepalive = subprocess.Popen(["wine", probe_exe, "keepalive"], env=self.env(),
-                                          stdin=subprocess.DEVNULL,
-                                          stdout=subprocess.DEVNULL,
-                                          stderr=subprocess.DEVNULL)
-        self.run("wine", probe_exe, "wait", "--caption", "qd-keepalive", "60000")
-
-    def stop(self):
-        if self.keepalive is not None and self.keepalive.poll() is None:
-            self.keepalive.terminate()
-            try:
-                self.keepalive.wait(5)
-            except subprocess.TimeoutExpired:
-                self.keepalive.kill()
-                self.keepalive.wait()
-        if self.server:
-            for args in (["wineserver", "-k"], ["wineserver", "-w"]):
-                subprocess.run(args, env=self.env(), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                               timeout=60)
-        if self.path:
-            shutil.rmtree(self.path, ignore_errors=True)
+        if not self.start_desktop(probe_exe):
+            raise RuntimeError("the desktop of the two-monitor prefix did not come up")
 
 
 def inside(rect, area):

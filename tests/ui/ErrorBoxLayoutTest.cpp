@@ -40,6 +40,16 @@ std::vector<std::string> Words(const std::string& text) {
     return words;
 }
 
+// A box's frame lies wholly on the desktop.
+void ExpectOnTheDesktop(const RECT& box) {
+    RECT desktop{};
+    GetWindowRect(GetDesktopWindow(), &desktop);
+    EXPECT_GE(box.left, desktop.left);
+    EXPECT_GE(box.top, desktop.top);
+    EXPECT_LE(box.right, desktop.right);
+    EXPECT_LE(box.bottom, desktop.bottom);
+}
+
 std::string WithoutLineBreaks(std::string text) {
     text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
     return text;
@@ -192,13 +202,7 @@ TEST(ErrorBoxOnScreen, AFailureAboutAVeryLongPathShowsTheWholeBox) {
     const auto boxes = answer.Finish();
     ASSERT_EQ(boxes.size(), 1u);
 
-    RECT desktop{};
-    GetWindowRect(GetDesktopWindow(), &desktop);
-    const RECT& box = boxes[0].frame;
-    EXPECT_GE(box.left, desktop.left);
-    EXPECT_GE(box.top, desktop.top);
-    EXPECT_LE(box.right, desktop.right);
-    EXPECT_LE(box.bottom, desktop.bottom);
+    ExpectOnTheDesktop(boxes[0].frame);
     EXPECT_EQ(boxes[0].caption, app.Title());
     EXPECT_NE(boxes[0].icon, nullptr);
     EXPECT_EQ(boxes[0].buttons, std::vector<std::string>{"OK"});
@@ -252,13 +256,7 @@ void ExpectTheWholeQuestionInView(std::size_t length) {
     EXPECT_LE(textHeight, textRect.bottom - textRect.top)
         << "the end of the text lies below its control";
 
-    RECT desktop{};
-    GetWindowRect(GetDesktopWindow(), &desktop);
-    const RECT& box = boxes[0].frame;
-    EXPECT_GE(box.left, desktop.left);
-    EXPECT_GE(box.top, desktop.top);
-    EXPECT_LE(box.right, desktop.right);
-    EXPECT_LE(box.bottom, desktop.bottom);
+    ExpectOnTheDesktop(boxes[0].frame);
 }
 
 // A box of our own about a path of 33,000 or 100,000 characters, more than a
