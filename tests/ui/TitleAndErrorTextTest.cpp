@@ -1,7 +1,7 @@
 // The application title derived from the executable's path, and the closing
 // period the error box adds.
 #include "ui/Application.h"
-#include "ui/MessageBoxes.h"
+#include "ui/ErrorBox.h"
 
 #include <gtest/gtest.h>
 
