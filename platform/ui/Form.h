@@ -63,7 +63,6 @@ class TForm : public TWinControl {
     TColor Color() const noexcept { return color_; }
     FontHandle FormFont() const noexcept { return font_.Get(); }
     int FontPixelHeight() const noexcept { return fontTextHeight_; }
-    TColor FontColor() const noexcept { return fontColor_; }
 
     TForm* AsForm() const noexcept override { return const_cast<TForm*>(this); }
     FontHandle ChildFont() const override { return font_.Get(); }
@@ -73,8 +72,6 @@ class TForm : public TWinControl {
         y = scrollY_;
     }
 
-    // The control that has, or had last, the focus on this form.
-    TWinControl* ActiveControl() const noexcept { return activeControl_; }
     // Moves the focus to the next (or previous) tab stop, as Tab does.
     void SelectNext(bool forward);
 
@@ -131,7 +128,7 @@ class TForm : public TWinControl {
     std::string iconName_;
     OwnedFont font_;
     OwnedIcon bigIcon_, smallIcon_;
-    TWinControl* activeControl_ = nullptr;
+    TWinControl* activeControl_ = nullptr; // has, or had last, the focus
     int scrollX_ = 0, scrollY_ = 0;
     int rangeX_ = 0, rangeY_ = 0;
     // Wheel turns short of a notch (fine-grained wheels), kept until they add
