@@ -1,7 +1,9 @@
 #pragma once
 // The application object: one per process. It derives the title from the
 // executable's name, owns the forms, carries the program's one taskbar entry
-// on a hidden owner window, runs the message loop and shows the error box.
+// on a hidden owner window and runs the message loop. It is the host of its
+// forms (FormHost.h) and of the boxes (BoxHost.h); the error box stands
+// above it (ErrorBox.h).
 
 #include "ui/BoxHost.h"
 #include "ui/Component.h"
