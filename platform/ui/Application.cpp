@@ -1,15 +1,11 @@
 #include "ui/Application.h"
 
-#include "runtime/Exception.h"
-#include "runtime/Format.h"
 #include "runtime/Paths.h"
 #include "ui/Form.h"
-#include "ui/MessageBoxes.h"
 #include "ui/StandardClasses.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
 TApplication* Application = nullptr;
@@ -52,8 +48,7 @@ const ClassIcons& MainIcons() {
 } // namespace
 
 std::string TitleFromExecutablePath(const std::string& path) {
-    const std::size_t slash = path.find_last_of('\\');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = ExtractFileName(path);
     const std::size_t dot = name.find('.');
     if (dot != std::string::npos)
         name.resize(dot);
@@ -63,7 +58,6 @@ std::string TitleFromExecutablePath(const std::string& path) {
 }
 
 TApplication::TApplication() : TComponent(nullptr) {
-    Application = this;
     RegisterStandardClasses();
     title_ = TitleFromExecutablePath(ExecutablePath());
     RegisterWindowClassOnce(kAppClass, 0, nullptr, MainIcons());
@@ -74,6 +68,10 @@ TApplication::TApplication() : TComponent(nullptr) {
                               nullptr, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for the application window");
+    // Only now that nothing above can fail: a constructor that raises runs
+    // no destructor, which would leave both pointing at freed memory.
+    Application = this;
+    SetBoxHost(this);
 }
 
 HICON TApplication::BigIcon() const noexcept {
@@ -90,6 +88,8 @@ TApplication::~TApplication() {
         UnbindHandler(handle_); // the object is going: nothing more reaches it
         DestroyWindow(handle_);
     }
+    if (BoxHost() == this)
+        SetBoxHost(nullptr);
     if (Application == this)
         Application = nullptr;
 }
@@ -251,14 +251,20 @@ void TApplication::FormActivated(TForm* form) {
     lastActive_ = form;
 }
 
-void TApplication::CloseForm(TForm* form) {
+bool TApplication::CloseForm(TForm* form) {
     if (form == mainForm_) {
         Terminate();
-        return;
+        return true;
     }
     // With nothing left on screen the program ends once the close is
     // handled (ActionEnded).
     form->Hide();
+    return true;
+}
+
+bool TApplication::MinimizeFromForm() {
+    Minimize();
+    return true;
 }
 
 void TApplication::Minimize() {
@@ -394,15 +400,7 @@ HWND__* TApplication::OpenModalWindow() const {
     return search.found;
 }
 
-void TApplication::ShowException(const std::exception* e) {
-    std::string message;
-    if (auto* ex = dynamic_cast<const Exception*>(e))
-        message = ex->Message();
-    else if (dynamic_cast<const std::bad_alloc*>(e))
-        message = "Out of memory";
-    else if (e)
-        message = e->what();
-    ShowErrorBox(message);
+void TApplication::FailureShown() {
     // The failure's action has ended with its box: look again at what it
     // left on screen.
     PostMessageA(handle_, kLookAgain, 0, 0);
@@ -487,23 +485,4 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
         break;
     }
     return DefWindowProcA(handle_, message, wp, static_cast<LPARAM>(lParam));
-}
-
-void ShowStartupFailure(const std::exception& e) {
-    const std::string module = ExtractFileName(ExecutablePath());
-    std::string kind = "Exception", message = e.what();
-    const void* where = nullptr;
-    if (auto* ex = dynamic_cast<const Exception*>(&e)) {
-        kind = ex->ClassName();
-        message = ex->Message();
-        where = ex->Address();
-    }
-    const auto base = reinterpret_cast<std::uintptr_t>(GetModuleHandleA(nullptr));
-    const auto at = reinterpret_cast<std::uintptr_t>(where);
-    char offset[32];
-    std::snprintf(offset, sizeof offset, "%08llX",
-                  static_cast<unsigned long long>(at >= base ? at - base : at));
-    const std::string text = Format("Exception %s in module %s at %s.\n%s",
-                                    {kind, module, offset, ErrorBoxText(message)});
-    MessageBoxA(nullptr, text.c_str(), "Application Error", MB_OK | MB_ICONERROR | MB_TASKMODAL);
 }

@@ -1,12 +1,15 @@
 #pragma once
 // The application object: one per process. It derives the title from the
 // executable's name, owns the forms, carries the program's one taskbar entry
-// on a hidden owner window, runs the message loop and shows the error box.
+// on a hidden owner window and runs the message loop. It is the host of its
+// forms (FormHost.h) and of the boxes (BoxHost.h); the error box stands
+// above it (ErrorBox.h).
 
+#include "ui/BoxHost.h"
 #include "ui/Component.h"
+#include "ui/FormHost.h"
 #include "ui/MessageHandler.h"
 
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,15 +20,16 @@ class TForm;
 // The program's icon resource.
 constexpr const char* kMainIconName = "MAINICON";
 
-class TApplication : public TComponent, public TMessageHandler {
+class TApplication : public TComponent, public TMessageHandler, public TFormHost, public TBoxHost {
   public:
     QD_CLASS_NAME(TApplication)
     TApplication();
     ~TApplication() override;
 
     void Initialize() {}
-    // Creates a form into ref: the reference is set as soon as construction
-    // begins and cleared if it fails. The first form becomes the main form;
+    // Creates a form into ref: the reference is set once the form object
+    // exists, before its layout is read, and cleared if reading the layout or
+    // making the window fails. The first form becomes the main form;
     // its window is made at once, any other form's when it is first shown.
     template <class T> void CreateForm(T*& ref);
     // Shows the main form and runs the loop until the program is to end.
@@ -39,43 +43,45 @@ class TApplication : public TComponent, public TMessageHandler {
 
     // Runs one message through the program's key handling and its window;
     // the loops of the modal boxes share it. False when a quit came.
-    // A filter sees each message first (a modal box's keys); true: handled.
-    // When the outermost message's handling is over, the action it was has
-    // ended (its error box answered included): see ActionEnded.
-    using MessageFilter = bool (*)(void* msg, void* context);
-    bool ProcessMessage(MessageFilter filter = nullptr, void* context = nullptr);
+    // The filter sees each message first. When the outermost message's
+    // handling is over, the action it was has ended (its error box answered
+    // included): see ActionEnded.
+    bool ProcessMessage(MessageFilter filter = nullptr, void* context = nullptr) override;
 
-    const std::string& Title() const noexcept { return title_; }
+    const std::string& Title() const noexcept override { return title_; }
     TForm* MainForm() const noexcept { return mainForm_; }
     HWND__* Handle() const noexcept { return handle_; }
     // The icon resource kMainIconName: what the application window and
     // every form without an icon of its own show.
-    HICON__* BigIcon() const noexcept;
-    HICON__* SmallIcon() const noexcept;
+    HICON__* BigIcon() const noexcept override;
+    HICON__* SmallIcon() const noexcept override;
 
-    // The error box for a failure that left an action.
-    void ShowException(const std::exception* e);
+    // The error box of a failure that left an action has been answered.
+    void FailureShown();
 
-    // Called by the forms.
-    void FormVisibilityChanged();
-    void FormActivated(TForm* form);
-    void FormDestroyed(TForm* form);
-    void CloseForm(TForm* form); // the close rules
     void Minimize();
     void Restore();
-    // Makes the form's window once the loop is next idle (TForm::PrepareWindow).
-    void PrepareForm(TForm* form);
-    // The form's window became iconic, by whatever means.
-    void FormMinimized(TForm* form);
+
+    // The forms' host: the taskbar entry's window owns their windows and
+    // the boxes.
+    HWND__* OwnerWindow() const noexcept override { return handle_; }
+    const char* IconName() const noexcept override { return kMainIconName; }
+    void FormVisibilityChanged() override;
+    void FormActivated(TForm* form) override;
+    void FormMinimized(TForm* form) override;
+    void FormDestroyed(TForm* form) override;
+    bool CloseForm(TForm* form) override;
+    void PrepareForm(TForm* form) override;
+    bool MinimizeFromForm() override;
+    void SessionEnding() override { Terminate(); }
 
     // The messages of the taskbar entry's window.
     long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
     void WindowCreating(HWND__* handle) noexcept override { handle_ = handle; }
 
+  private:
     // The box that holds the program while one is open, or null.
     HWND__* OpenModalWindow() const;
-
-  private:
     // An action has ended: if it left no window of the program on screen
     // (and no box open), the entry goes and the program ends, as it does
     // when the user closes its last window. A form hidden and another shown
@@ -109,10 +115,6 @@ extern TApplication* Application;
 // The title for an executable path: the part after the last backslash, cut
 // at its first ".", every character after the first lowercased.
 std::string TitleFromExecutablePath(const std::string& path);
-
-// The start-up failure box ("Application Error") for a failure raised while
-// the forms are being created.
-void ShowStartupFailure(const std::exception& e);
 
 template <class T> void TApplication::CreateForm(T*& ref) {
     T* form = new T(this);

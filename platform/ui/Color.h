@@ -15,3 +15,8 @@ inline constexpr TColor SystemColor(int index) {
 inline constexpr bool IsSystemColor(TColor c) {
     return (static_cast<long long>(c) & 0x80000000LL) != 0;
 }
+
+// The system's window-text colour (COLOR_WINDOWTEXT, 8), for headers that do
+// not see the system's own names: what a form's font has unless its layout
+// says otherwise.
+inline constexpr TColor clWindowText = SystemColor(8);

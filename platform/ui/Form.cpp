@@ -1,7 +1,6 @@
 #include "ui/Form.h"
 
 #include "runtime/Exception.h"
-#include "ui/Application.h"
 #include "ui/Gdi.h"
 #include "ui/Layout.h"
 #include "ui/Win32.h"
@@ -45,15 +44,20 @@ void FrameGrowth(DWORD style, int& side, int& caption) {
         caption = ncm.iCaptionHeight - MulDiv(18, dpi, 96);
 }
 
+TFormHost& HostOf(TComponent* owner) {
+    auto* host = dynamic_cast<TFormHost*>(owner);
+    return host ? *host : BareFormHost();
+}
+
 } // namespace
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner), color_(SystemColor(COLOR_BTNFACE)) {
+TForm::TForm(TComponent* AOwner)
+    : TWinControl(AOwner), host_(HostOf(AOwner)), color_(SystemColor(COLOR_BTNFACE)) {
     visible_ = false;
 }
 
 TForm::~TForm() {
-    if (Application)
-        Application->FormDestroyed(this);
+    host_.FormDestroyed(this);
     // Controls go before the form's window: they are owned components,
     // destroyed here while the parent window still exists.
     DestroyComponents();
@@ -74,8 +78,8 @@ void TForm::HandleNeeded() {
 }
 
 void TForm::PrepareWindow() {
-    if (!handle_ && Application)
-        Application->PrepareForm(this);
+    if (!handle_)
+        host_.PrepareForm(this);
 }
 
 void TForm::Loaded() {
@@ -116,9 +120,8 @@ void TForm::CreateHandle() {
         return;
     // A form without an icon of its own shows the application's, the class
     // icon; so does a form whose layout names the application's icon.
-    RegisterWindowClassOnce(
-        kFormClass, CS_DBLCLKS, nullptr,
-        Application ? ClassIcons{Application->BigIcon(), Application->SmallIcon()} : ClassIcons{});
+    RegisterWindowClassOnce(kFormClass, CS_DBLCLKS, nullptr,
+                            ClassIcons{host_.BigIcon(), host_.SmallIcon()});
     DWORD style = WS_CLIPCHILDREN;
     DWORD exStyle = WS_EX_CONTROLPARENT;
     switch (borderStyle_) {
@@ -159,7 +162,7 @@ void TForm::CreateHandle() {
         width_ += 2 * side;
         height_ += 2 * side + caption;
     }
-    HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
+    HWND owner = static_cast<HWND>(host_.OwnerWindow());
     handle_ =
         CreateWindowExA(exStyle, kFormClass, text_.c_str(), style, left_, top_, width_, height_,
                         owner, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
@@ -170,7 +173,7 @@ void TForm::CreateHandle() {
     clientWidth_ = client.right;
     clientHeight_ = client.bottom;
 
-    if (!iconName_.empty() && (!Application || iconName_ != kMainIconName)) {
+    if (!iconName_.empty() && iconName_ != host_.IconName()) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
         bigIcon_.Reset(static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
                                                      GetSystemMetrics(SM_CXICON),
@@ -198,8 +201,7 @@ void TForm::Show() {
     // program's windows when one is activated, and must find the entry's
     // window visible by then (it is not told of a window that merely turns
     // visible without activation).
-    if (Application)
-        Application->FormVisibilityChanged();
+    host_.FormVisibilityChanged();
     // A window made iconic while hidden (by another program) shows restored.
     ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
     BringToFront();
@@ -208,16 +210,14 @@ void TForm::Show() {
 void TForm::ShowMinimized() {
     HandleNeeded();
     visible_ = true;
-    if (Application)
-        Application->FormVisibilityChanged();
+    host_.FormVisibilityChanged();
 }
 
 void TForm::Hide() {
     visible_ = false;
     if (handle_)
         ShowWindow(handle_, SW_HIDE);
-    if (Application)
-        Application->FormVisibilityChanged();
+    host_.FormVisibilityChanged();
 }
 
 void TForm::BringToFront() {
@@ -229,9 +229,7 @@ void TForm::BringToFront() {
 }
 
 void TForm::Close() {
-    if (Application)
-        Application->CloseForm(this);
-    else
+    if (!host_.CloseForm(this))
         Hide();
 }
 
@@ -310,10 +308,9 @@ void TForm::PaintGraphicControls() {
             continue;
         const int x = g->Left() - scrollX_;
         const int y = g->Top() - scrollY_;
-        const int saved = SaveDC(dc);
+        const SavedDC saved(dc);
         IntersectClipRect(dc, x, y, x + g->Width(), y + g->Height());
         g->Paint(dc, x, y);
-        RestoreDC(dc, saved);
     }
 }
 
@@ -356,8 +353,7 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
             if (auto* c = TWinControl::FromHandle(GetFocus()); c && c->ParentForm() == this)
                 activeControl_ = c;
         } else if (!HIWORD(wp)) {
-            if (Application)
-                Application->FormActivated(this);
+            host_.FormActivated(this);
             RestoreFocus();
         }
         return 0;
@@ -367,21 +363,18 @@ long long TForm::HandleMessage(unsigned message, unsigned long long wParam, long
     case WM_SYSCOMMAND:
         // Minimise on any form takes the whole program into its entry: an
         // owned window minimised on its own would go out of reach.
-        if ((wp & 0xFFF0) == SC_MINIMIZE && Application) {
-            Application->Minimize();
+        if ((wp & 0xFFF0) == SC_MINIMIZE && host_.MinimizeFromForm())
             return 0;
-        }
         break;
     case WM_QUERYENDSESSION:
         return TRUE;
     case WM_ENDSESSION:
-        if (wp && Application)
-            Application->Terminate();
+        if (wp)
+            host_.SessionEnding();
         return 0;
     case WM_SIZE:
         if (wp == SIZE_MINIMIZED) {
-            if (Application)
-                Application->FormMinimized(this);
+            host_.FormMinimized(this);
             break;
         }
         UpdateScrollBars();

@@ -1,7 +1,8 @@
 #pragma once
 // Forms: top-level windows built entirely from their stored layout. A form is
-// created hidden, owned by the application's hidden window (so it has no
-// taskbar entry of its own), and then only shown and hidden. Its system
+// created hidden, owned by its host's window (the application's hidden
+// window, so it has no taskbar entry of its own), and then only shown and
+// hidden; it tells its host what happens to it (FormHost.h). Its system
 // window is made when first needed (shown, or asked for): a form that stays
 // hidden at start-up costs its window nothing until it is shown.
 //
@@ -17,6 +18,7 @@
 // window; a form hidden and another shown within one action ends nothing.
 
 #include "ui/Control.h"
+#include "ui/FormHost.h"
 #include "ui/Owned.h"
 
 #include <string>
@@ -61,7 +63,6 @@ class TForm : public TWinControl {
     TColor Color() const noexcept { return color_; }
     FontHandle FormFont() const noexcept { return font_.Get(); }
     int FontPixelHeight() const noexcept { return fontTextHeight_; }
-    TColor FontColor() const noexcept { return fontColor_; }
 
     TForm* AsForm() const noexcept override { return const_cast<TForm*>(this); }
     FontHandle ChildFont() const override { return font_.Get(); }
@@ -71,8 +72,6 @@ class TForm : public TWinControl {
         y = scrollY_;
     }
 
-    // The control that has, or had last, the focus on this form.
-    TWinControl* ActiveControl() const noexcept { return activeControl_; }
     // Moves the focus to the next (or previous) tab stop, as Tab does.
     void SelectNext(bool forward);
 
@@ -114,6 +113,7 @@ class TForm : public TWinControl {
     void PaintGraphicControls();
     void RestoreFocus();
 
+    TFormHost& host_; // the owner, where it is a host; else the bare host
     TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
     bool systemMenu_ = true, minimizeBox_ = true, maximizeBox_ = true;
     bool clientSizeStored_ = false;
@@ -122,13 +122,13 @@ class TForm : public TWinControl {
     TColor color_;
     std::string fontName_ = "MS Sans Serif";
     int fontHeight_ = -11;
-    TColor fontColor_ = TColor(0x80000000LL | 8); // the window-text colour
+    TColor fontColor_ = clWindowText;
     int textHeight_ = 13; // the text height the stored coordinates were made for
     int fontTextHeight_ = 0;
     std::string iconName_;
     OwnedFont font_;
     OwnedIcon bigIcon_, smallIcon_;
-    TWinControl* activeControl_ = nullptr;
+    TWinControl* activeControl_ = nullptr; // has, or had last, the focus
     int scrollX_ = 0, scrollY_ = 0;
     int rangeX_ = 0, rangeY_ = 0;
     // Wheel turns short of a notch (fine-grained wheels), kept until they add

@@ -6,6 +6,7 @@
 //
 //   ScreenDC dc;                             // GetDC(nullptr) ... ReleaseDC
 //   Selection selected(dc.Get(), font.Get()); // SelectObject ... the old one back
+//   SavedDC saved(dc.Get());                  // SaveDC ... RestoreDC
 
 #include "ui/Owned.h"
 
@@ -81,4 +82,27 @@ class Selection {
   private:
     HDC dc_;
     HGDIOBJ old_;
+};
+
+// The state of a device context (clipping, selections, colours), saved when
+// the owner is made and restored when it goes.
+class SavedDC {
+  public:
+    explicit SavedDC(HDC dc) noexcept : dc_(dc), saved_(dc ? SaveDC(dc) : 0) {
+        if (!saved_)
+            dc_ = nullptr; // nothing was saved, so nothing to restore
+    }
+    ~SavedDC() {
+        if (dc_)
+            RestoreDC(dc_, saved_);
+    }
+    SavedDC(SavedDC&& other) noexcept
+        : dc_(std::exchange(other.dc_, nullptr)), saved_(std::exchange(other.saved_, 0)) {}
+    SavedDC& operator=(SavedDC&&) = delete;
+    SavedDC(const SavedDC&) = delete;
+    SavedDC& operator=(const SavedDC&) = delete;
+
+  private:
+    HDC dc_;
+    int saved_;
 };

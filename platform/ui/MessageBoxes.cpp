@@ -1,9 +1,10 @@
 #include "ui/MessageBoxes.h"
 
 #include "runtime/Exception.h"
-#include "ui/Application.h"
-#include "ui/Gdi.h"
+#include "ui/BoxHost.h"
 #include "ui/BoxText.h"
+#include "ui/Gdi.h"
+#include "ui/ModalScope.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
@@ -13,107 +14,6 @@
 #include <vector>
 
 namespace {
-
-// Every enabled top-level window of the program, shown or hidden, is
-// disabled while a box is open; afterwards exactly those are enabled again
-// and the window that was active, with the control that had the focus, gets
-// them back. `keep` is left to the box itself: the system's message box
-// disables its owner and enables it again before it goes, which is the order
-// in which the system hands the activation back to the owner.
-class ModalScope {
-  public:
-    explicit ModalScope(HWND keep = nullptr)
-        : active_(GetActiveWindow()), focus_(GetFocus()), keep_(keep) {
-        EnumThreadWindows(GetCurrentThreadId(), &ModalScope::Collect,
-                          reinterpret_cast<LPARAM>(this));
-        for (HWND w : disabled_)
-            EnableWindow(w, FALSE);
-    }
-    // Enables the windows again; call before the box's window goes, so that
-    // the system can hand the activation back to one of them.
-    void Release() {
-        for (HWND w : disabled_)
-            if (IsWindow(w))
-                EnableWindow(w, TRUE);
-        disabled_.clear();
-    }
-    void RestoreFocus() {
-        if (active_ && IsWindow(active_) && IsWindowVisible(active_))
-            SetActiveWindow(active_);
-        if (focus_ && IsWindow(focus_) && IsWindowVisible(focus_))
-            SetFocus(focus_);
-    }
-    ~ModalScope() { Release(); }
-    ModalScope(const ModalScope&) = delete;
-    ModalScope& operator=(const ModalScope&) = delete;
-
-  private:
-    static BOOL CALLBACK Collect(HWND w, LPARAM self) {
-        Guarded([&] {
-            auto* scope = reinterpret_cast<ModalScope*>(self);
-            if (w != scope->keep_ && OfTheProgram(w) && IsWindowEnabled(w))
-                scope->disabled_.push_back(w);
-        });
-        return TRUE;
-    }
-    // The taskbar entry's window and every window it owns (the forms, an
-    // open box); not the thread's other windows, such as the input method's.
-    static bool OfTheProgram(HWND w) {
-        if (!Application)
-            return IsWindowVisible(w) != FALSE;
-        return OwnedBy(w, static_cast<HWND>(Application->Handle()));
-    }
-    HWND active_;
-    HWND focus_;
-    HWND keep_;
-    std::vector<HWND> disabled_;
-};
-
-// The system centres its message box on the monitor of the box's owner. The
-// error box's owner is the taskbar entry's window, which has no size and
-// stands at the origin of the first monitor, so for the box's time it stands
-// in the window that was active: in the middle of what of that window lies
-// on its monitor's work area, where no other monitor can claim it. Having no
-// size, it shows nothing wherever it stands; afterwards it goes back.
-class OwnerOnActiveMonitor {
-  public:
-    explicit OwnerOnActiveMonitor(HWND owner) : owner_(owner) {
-        if (!owner_ || IsIconic(owner_))
-            return;
-        HWND active = GetActiveWindow();
-        if (!active || active == owner_)
-            active = GetLastActivePopup(owner_); // the owner itself when none was
-        if (!active || active == owner_)
-            return;
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        if (!GetMonitorInfoA(MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST), &monitor))
-            return;
-        RECT window{}, part = monitor.rcWork;
-        if (!IsIconic(active) && GetWindowRect(active, &window))
-            IntersectRect(&part, &window, &monitor.rcWork);
-        if (IsRectEmpty(&part))
-            part = monitor.rcWork;
-        RECT from{};
-        GetWindowRect(owner_, &from);
-        from_ = {from.left, from.top};
-        moved_ = SetWindowPos(owner_, nullptr, (part.left + part.right) / 2,
-                              (part.top + part.bottom) / 2, 0, 0, kMove) != FALSE;
-    }
-    ~OwnerOnActiveMonitor() {
-        if (moved_ && IsWindow(owner_) && !IsIconic(owner_))
-            SetWindowPos(owner_, nullptr, from_.x, from_.y, 0, 0, kMove);
-    }
-    OwnerOnActiveMonitor(const OwnerOnActiveMonitor&) = delete;
-    OwnerOnActiveMonitor& operator=(const OwnerOnActiveMonitor&) = delete;
-
-  private:
-    static constexpr UINT kMove =
-        SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
-    HWND owner_;
-    POINT from_{};
-    bool moved_ = false;
-};
 
 struct ButtonSpec {
     const char* caption;
@@ -163,7 +63,8 @@ class Box : public TMessageHandler {
     Box& operator=(const Box&) = delete;
 
     TModalResult Run() {
-        ModalScope scope;
+        TBoxHost* host = BoxHost();
+        ModalScope scope(host ? static_cast<HWND>(host->OwnerWindow()) : nullptr);
         Create();
         ShowWindow(hwnd_, SW_SHOW);
         SetForegroundWindow(hwnd_);
@@ -174,8 +75,7 @@ class Box : public TMessageHandler {
         SendMessageA(hwnd_, WM_CHANGEUISTATE,
                      MAKEWPARAM(UIS_INITIALIZE, UISF_HIDEFOCUS | UISF_HIDEACCEL), 0);
         while (!answered_) {
-            const bool more =
-                Application ? Application->ProcessMessage(&Box::Filter, this) : PlainMessage();
+            const bool more = host ? host->ProcessMessage(&Box::Filter, this) : PlainMessage();
             if (!more) {
                 // The program is ending: the box goes, unanswered.
                 answer_ = TModalResult::Cancel;
@@ -206,37 +106,44 @@ class Box : public TMessageHandler {
         RegisterWindowClassOnce(kBoxWindowClass, 0, GetSysColorBrush(COLOR_BTNFACE));
         font_ = MessageFont();
 
-        // Measure with the box's font: base unit from the average width.
-        const ScreenDC screen;
-        const HDC dc = screen.Get();
-        const Selection selected(dc, font_.Get());
-        TEXTMETRICA tm{};
-        GetTextMetricsA(dc, &tm);
-        const int unit = std::max<int>(tm.tmHeight, 8); // one line of text
-        const int margin = unit;
-        const int buttonW = std::max(unit * 75 / 13, 75), buttonH = std::max(unit * 23 / 13, 23);
-        const int gap = unit / 2;
         const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
         // A word longer than a line (a long path has no blanks) is broken
         // like an edit control breaks it, so the box never grows wider than
         // this; the text control below draws it the same way.
         const int lineWidth = screenW * 5 / 8;
-        const int mostTextH = std::max(unit, screenH * 3 / 4);
-        const auto measure = [&](const std::string& text) {
-            RECT r{0, 0, lineWidth, 0};
-            DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
-                      DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_EXPANDTABS);
-            return r;
-        };
-        // A text taller than the screen allows shows the start and the end
-        // of its long words, as the error box does; one too long for a
-        // window would show nothing at all.
+        int unit = 8; // one line of text
+        int mostTextH = 0;
         std::string shown = text_;
-        RECT textRect = measure(shown);
-        if (textRect.bottom > mostTextH || shown.size() > kMostWindowText) {
-            shown = OwnBoxText(text_, lineWidth, mostTextH / unit, dc);
+        RECT textRect{};
+        {
+            // Measured with the box's font on the screen's context, which is
+            // given back before any window is made.
+            const ScreenDC screen;
+            const HDC dc = screen.Get();
+            const Selection selected(dc, font_.Get());
+            TEXTMETRICA tm{};
+            GetTextMetricsA(dc, &tm);
+            unit = std::max<int>(tm.tmHeight, unit);
+            mostTextH = std::max(unit, screenH * 3 / 4);
+            const auto measure = [&](const std::string& text) {
+                RECT r{0, 0, lineWidth, 0};
+                DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                          DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX |
+                              DT_EXPANDTABS);
+                return r;
+            };
+            // A text taller than the screen allows shows the start and the
+            // end of its long words, as the error box does; one too long for
+            // a window would show nothing at all.
             textRect = measure(shown);
+            if (textRect.bottom > mostTextH || shown.size() > kMostWindowText) {
+                shown = OwnBoxText(text_, lineWidth, mostTextH / unit, dc);
+                textRect = measure(shown);
+            }
         }
+        const int margin = unit;
+        const int buttonW = std::max(unit * 75 / 13, 75), buttonH = std::max(unit * 23 / 13, 23);
+        const int gap = unit / 2;
 
         const int iconSize = spec_.icon ? GetSystemMetrics(SM_CXICON) : 0;
         const int textLeft = margin + (iconSize ? iconSize + margin : 0);
@@ -258,9 +165,10 @@ class Box : public TMessageHandler {
         // Owned by the taskbar entry's window, as the error box is: the shell
         // brings forward the enabled window that the entry's disabled window
         // owns when the entry is clicked while a box is open.
-        HWND owner = Application ? static_cast<HWND>(Application->Handle()) : GetActiveWindow();
+        TBoxHost* host = BoxHost();
+        HWND owner = host ? static_cast<HWND>(host->OwnerWindow()) : GetActiveWindow();
         const std::string caption =
-            spec_.titleCaption ? (Application ? Application->Title() : std::string()) : "Warning";
+            spec_.titleCaption ? (host ? host->Title() : std::string()) : "Warning";
         hwnd_ = CreateWindowExA(exStyle, kBoxWindowClass, caption.c_str(), style, (screenW - w) / 2,
                                 (screenH - h) / 2, w, h, owner, nullptr, GetModuleHandleA(nullptr),
                                 CreationParam(this));
@@ -427,45 +335,3 @@ TModalResult ConfirmationBox(const std::string& text) {
 TModalResult WarningBox(const std::string& text) {
     return Box(Describe(2), text).Run();
 }
-
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        return message + ".";
-    return message;
-}
-
-void ShowErrorBox(const std::string& message) {
-    ReleaseCapture();
-    const std::string text = ErrorBoxText(message);
-    const std::string title = Application ? Application->Title() : std::string();
-    HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
-    const OwnerOnActiveMonitor placed(owner);
-    ModalScope scope(owner);
-    // Lines broken inside words too long for the system box, so that it stays
-    // on the screen; the message itself is what it was.
-    MessageBoxA(owner, SystemBoxText(text, owner).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
-    scope.Release();
-    scope.RestoreFocus();
-}
-
-namespace {
-
-// A failure in message handling (Guarded): worded by the application when
-// there is one, shown in the error box either way.
-void ReportFailure(const std::exception* e) noexcept {
-    try {
-        if (Application)
-            Application->ShowException(e);
-        else
-            ShowErrorBox(e ? e->what() : "");
-    } catch (...) {
-        // Nothing more can be done about a failure while showing a failure.
-    }
-}
-
-// Set before main, in every program that can show a box.
-struct FailuresToTheErrorBox {
-    FailuresToTheErrorBox() noexcept { SetFailureSink(&ReportFailure); }
-} failuresToTheErrorBox;
-
-} // namespace

@@ -49,10 +49,10 @@ void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background,
 // application's error box. Nothing may unwind through a system callback.
 template <class F> void Guarded(F&& f) noexcept;
 void ShowFailure(const std::exception* e) noexcept;
-// Where ShowFailure sends a failure. The message boxes set the error box
-// here when the program starts (MessageBoxes.cpp), so that this file needs
-// nothing of the layers above it; without them a failure shows in a plain
-// system box.
+// Where ShowFailure sends a failure. The process entry sets the error box
+// here (ShowFailureInErrorBox, ErrorBox.h) before anything else, and so does
+// a test program's main, so that this file needs nothing above it; with no
+// sink set a failure shows in a plain system box.
 using FailureSink = void (*)(const std::exception* e) noexcept;
 void SetFailureSink(FailureSink sink) noexcept;
 

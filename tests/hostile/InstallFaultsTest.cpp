@@ -10,6 +10,7 @@
 #include "support/FileFixture.h"
 #include "support/Program.h"
 #include "ui/Application.h"
+#include "ui/ErrorBox.h"
 #include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>

@@ -8,13 +8,14 @@
 // exit code and removes the folder. The copy knows itself by kStagedFlag.
 //
 // This main() takes the place of gtest_main's (the linker pulls an archive
-// member only for a symbol still missing).
+// member only for a symbol still missing). Staged programs stand on the GUI
+// layer: the copy runs its tests as GuiMain.cpp does.
 
 #include "runtime/Owned.h"
+#include "support/GuiTests.h"
 #include "support/HeldByAnotherProcess.h"
 #include "support/Staged.h"
 
-#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -134,8 +135,7 @@ int main(int argc, char** argv) {
         for (int j = i; j + 1 < argc; ++j)
             argv[j] = argv[j + 1];
         --argc;
-        testing::InitGoogleTest(&argc, argv);
-        return RUN_ALL_TESTS();
+        return qdtest::RunGuiTests(argc, argv);
     }
     return RunStaged();
 }

@@ -7,6 +7,7 @@
 #include "support/BoxAnswer.h"
 #include "ui/Application.h"
 #include "ui/BoxText.h"
+#include "ui/ErrorBox.h"
 #include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>

@@ -13,6 +13,7 @@
 #include "ui/Button.h"
 #include "ui/Image.h"
 #include "ui/Memo.h"
+#include "ui/ErrorBox.h"
 #include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
-// The application title derived from the executable's path, and the closing
-// period the error box adds.
+// The application title derived from the executable's path, the closing
+// period the error box adds, and what the application object leaves set.
+#include "runtime/Exception.h"
 #include "ui/Application.h"
-#include "ui/MessageBoxes.h"
+#include "ui/BoxHost.h"
+#include "ui/ErrorBox.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +50,35 @@ TEST(ApplicationTitle, IsTheRunningExecutablesName) {
     char text[256] = {};
     GetWindowTextA(static_cast<HWND>(app.Handle()), text, sizeof text);
     EXPECT_STREQ(text, "qd_ui_tests");
+}
+
+// A constructor that raises runs no destructor: what the application sets of
+// itself must be set only once nothing can fail, or everything that asks for
+// the application afterwards would use freed memory.
+TEST(ApplicationObject, IsTheApplicationAndBoxHostOnlyWhileItExists) {
+    {
+        // Every window this thread makes is refused while hooked.
+        struct Hook {
+            HHOOK handle = SetWindowsHookExA(
+                WH_CBT,
+                [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+                    return code == HCBT_CREATEWND ? 1 : CallNextHookEx(nullptr, code, wp, lp);
+                },
+                nullptr, GetCurrentThreadId());
+            ~Hook() { UnhookWindowsHookEx(handle); }
+        } refuse;
+        ASSERT_NE(refuse.handle, nullptr);
+        EXPECT_THROW(TApplication failed, EOSError);
+        EXPECT_EQ(Application, nullptr);
+        EXPECT_EQ(BoxHost(), nullptr);
+    }
+    {
+        TApplication app;
+        EXPECT_EQ(Application, &app);
+        EXPECT_EQ(BoxHost(), &app);
+    }
+    EXPECT_EQ(Application, nullptr);
+    EXPECT_EQ(BoxHost(), nullptr);
 }
 
 TEST(ErrorBoxText, AddsAPeriodOnlyAfterCharactersAboveThePeriod) {

@@ -6,11 +6,14 @@
 // program and of the libraries linked into it, then hands over to the
 // run-time's own start-up, which calls WinMain.
 //
-// WinMain: the application object exists before the program's own steps
-// run; a failure that escapes them (while the forms are being created) gets
-// the start-up failure box and exit code 1.
+// WinMain: failures in message handling go to the error box from the start;
+// the application object exists before the program's own steps run; a
+// failure that escapes them (while the forms are being created) gets the
+// start-up failure box and exit code 1.
 #include "ui/Application.h"
+#include "ui/ErrorBox.h"
 #include "ui/ProgramMain.h"
+#include "ui/Win32.h"
 
 #include <windows.h>
 
@@ -63,6 +66,7 @@ extern "C" int QdProcessStart() {
 #endif
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    SetFailureSink(&ShowFailureInErrorBox);
     std::unique_ptr<TApplication> app;
     try {
         app = std::make_unique<TApplication>();
