@@ -100,23 +100,32 @@ run_ctest() {
 
 # Now and then a Wine process that has passed all its tests dies at exit
 # inside the host's loader, which ctest counts as a failure. Such a test is
-# known by this text in its output, and it alone runs once more.
+# known by this text in its output, and it alone runs once more. So does a
+# test that failed without printing anything at all: its program never got
+# as far as its first line (every test program prints as it starts), so no
+# test of it ran; seen once here, in a hundredth of a second.
 loader_crash="Inconsistency detected by ld.so: dl-fini.c"
 
 # The failed tests of a ctest log (its "The following tests FAILED:" list),
 # one line each: the test's number, then "crash" when its output in the log
-# shows the loader's crash and "fail" otherwise.
+# shows the loader's crash, "silent" when it has no output, and "fail"
+# otherwise.
 failed_tests() {
     awk -v crash="$loader_crash" '
         /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
             match($0, /#[0-9]+:/)
             test = substr($0, RSTART + 1, RLENGTH - 2)
+            said[test] = 0
             next
         }
         /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ { test = ""; next }
+        test != "" && /[^ \t\r]/ { said[test] = 1 }
         test != "" && index($0, crash) { crashed[test] = 1 }
         /^The following tests FAILED:/ { listing = 1; next }
-        listing && /^[ \t]+[0-9]+ - / { print $1, (($1 in crashed) ? "crash" : "fail"); next }
+        listing && /^[ \t]+[0-9]+ - / {
+            print $1, (($1 in crashed) ? "crash" : (($1 in said) && !said[$1]) ? "silent" : "fail")
+            next
+        }
         { listing = 0 }
     ' "$1"
 }
@@ -132,10 +141,14 @@ summary=$(summary_of "$log")
 if [ "$rc" -ne 0 ]; then
     crashed=() others=0
     while read -r number kind; do
-        if [ "$kind" = crash ]; then crashed+=("$number"); else others=$((others + 1)); fi
+        case $kind in
+            crash | silent) crashed+=("$number") ;;
+            *) others=$((others + 1)) ;;
+        esac
     done < <(failed_tests "$log")
     if [ ${#crashed[@]} -gt 0 ]; then
-        echo "test: ${#crashed[@]} test(s) died at exit in the host's loader; they run once more"
+        echo "test: ${#crashed[@]} test(s) died at exit in the host's loader or printed" \
+            "nothing at all; they run once more"
         # The same arguments, but the first run's JUnit report stays whole.
         again=()
         while [ $# -gt 0 ]; do
