@@ -158,6 +158,16 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
     return true;
 }
 
+namespace {
+
+// The form whose window is, or holds, `window`, or null.
+TForm* RootForm(HWND window) {
+    TWinControl* control = TWinControl::FromHandle(GetAncestor(window, GA_ROOT));
+    return control ? control->AsForm() : nullptr;
+}
+
+} // namespace
+
 void TApplication::DispatchOne(void* message, MessageFilter filter, void* context) {
     MSG& msg = *static_cast<MSG*>(message);
     if (filter) {
@@ -169,8 +179,7 @@ void TApplication::DispatchOne(void* message, MessageFilter filter, void* contex
     if (msg.message == WM_MOUSEWHEEL || msg.message == WM_MOUSEHWHEEL) {
         // The wheel over (or with the focus in) a control that does not
         // scroll by it scrolls the control's form (FormScroll.cpp).
-        TWinControl* control = TWinControl::FromHandle(GetAncestor(msg.hwnd, GA_ROOT));
-        if (TForm* form = control ? control->AsForm() : nullptr) {
+        if (TForm* form = RootForm(msg.hwnd)) {
             bool consumed = false;
             Guarded([&] {
                 consumed = form->PreProcessWheel(msg.hwnd, msg.message,
@@ -181,9 +190,7 @@ void TApplication::DispatchOne(void* message, MessageFilter filter, void* contex
         }
     }
     if (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP || msg.message == WM_CHAR) {
-        HWND root = GetAncestor(msg.hwnd, GA_ROOT);
-        TWinControl* control = TWinControl::FromHandle(root);
-        if (TForm* form = control ? control->AsForm() : nullptr) {
+        if (TForm* form = RootForm(msg.hwnd)) {
             bool consumed = false;
             Guarded([&] {
                 consumed =
@@ -286,20 +293,7 @@ void TApplication::Restore() {
 void TApplication::HideForMinimize() {
     // Every window of the program on screen goes: the forms, and a box open
     // over them (it comes back with them, and keeps the keyboard).
-    struct Search {
-        HWND entry;
-        std::vector<HWND> shown;
-    } search{handle_, {}};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM lp) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(lp);
-            if (w != s->entry && OwnedBy(w, s->entry) && IsWindowVisible(w))
-                s->shown.push_back(w);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    hiddenByMinimize_ = std::move(search.shown);
+    hiddenByMinimize_ = WindowsOnScreen();
     for (HWND w : hiddenByMinimize_)
         ShowWindow(w, SW_HIDE);
     minimized_ = true;
@@ -380,24 +374,30 @@ void TApplication::FormWentIconic(HWND__* handle) {
         hiddenByMinimize_.push_back(handle);
 }
 
-HWND__* TApplication::OpenModalWindow() const {
-    // While a box is open every other window of the program is disabled, so
-    // the box is the visible, enabled window of ours other than the entry's.
+std::vector<HWND__*> TApplication::WindowsOnScreen() const {
     struct Search {
-        HWND entry, found;
-    } search{handle_, nullptr};
+        HWND entry;
+        std::vector<HWND> shown;
+    } search{handle_, {}};
     EnumThreadWindows(
         GetCurrentThreadId(),
         [](HWND w, LPARAM lp) -> BOOL {
             auto* s = reinterpret_cast<Search*>(lp);
-            if (w != s->entry && OwnedBy(w, s->entry) && IsWindowVisible(w) && IsWindowEnabled(w)) {
-                s->found = w;
-                return FALSE;
-            }
+            if (w != s->entry && OwnedBy(w, s->entry) && IsWindowVisible(w))
+                s->shown.push_back(w);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return std::move(search.shown);
+}
+
+HWND__* TApplication::OpenModalWindow() const {
+    // While a box is open every other window of the program is disabled, so
+    // the box is the window of ours on screen that is enabled.
+    const std::vector<HWND> shown = WindowsOnScreen();
+    const auto box =
+        std::find_if(shown.begin(), shown.end(), [](HWND w) { return IsWindowEnabled(w); });
+    return box == shown.end() ? nullptr : *box;
 }
 
 void TApplication::FailureShown() {

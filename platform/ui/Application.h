@@ -80,6 +80,9 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     void WindowCreating(HWND__* handle) noexcept override { handle_ = handle; }
 
   private:
+    // The windows of the program on screen (the forms shown, a box open over
+    // them), the entry's own aside, in the thread's order of windows.
+    std::vector<HWND__*> WindowsOnScreen() const;
     // The box that holds the program while one is open, or null.
     HWND__* OpenModalWindow() const;
     // An action has ended: if it left no window of the program on screen

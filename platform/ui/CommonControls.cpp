@@ -13,7 +13,8 @@ using InitCommonControlsExProc = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
 // The system's library, from System32 and nowhere else: a comctl32.dll in
 // the program's folder or the current one must never be taken for it.
 // LOAD_LIBRARY_SEARCH_SYSTEM32 is refused (invalid parameter) on Windows 7
-// without its 2011 loader update; there the full path names the same file.
+// without its 2011 loader update; there the full path names the same file,
+// and the DLLs it loads in turn are searched for from System32 on.
 HMODULE LoadFromSystem32() {
     HMODULE library = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library || GetLastError() != ERROR_INVALID_PARAMETER)
@@ -22,7 +23,8 @@ HMODULE LoadFromSystem32() {
     const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return nullptr;
-    return LoadLibraryW((std::wstring(folder, length) + L"\\comctl32.dll").c_str());
+    return LoadLibraryExW((std::wstring(folder, length) + L"\\comctl32.dll").c_str(), nullptr,
+                          LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 // The library is never freed: the window classes it registers, and so every
