@@ -203,6 +203,19 @@ def windows_path(path):
     return out.decode().strip()
 
 
+def end_process(process, seconds):
+    """Ends a process this test started, if it still runs: asked first, then,
+    after `seconds`, killed; waited for either way."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 class OwnPrefix:
     """A Wine prefix of a test's own, copied from a prepared one (a fresh
     prefix takes 10-20 s to boot, a copy about a second), with its wineserver
@@ -248,13 +261,7 @@ class OwnPrefix:
         return up.returncode == 0
 
     def stop(self):
-        if self.keepalive is not None and self.keepalive.poll() is None:
-            self.keepalive.terminate()
-            try:
-                self.keepalive.wait(5)
-            except subprocess.TimeoutExpired:
-                self.keepalive.kill()
-                self.keepalive.wait()
+        end_process(self.keepalive, 5)
         if self.server:
             env = self.env()
             for args in (["wineserver", "-k"], ["wineserver", "-w"]):
@@ -387,15 +394,7 @@ class ProgramTest(unittest.TestCase):
                 env=wine_env(), stdin=subprocess.DEVNULL, stdout=log,
                 stderr=subprocess.DEVNULL)
 
-        def stop():
-            if other.poll() is None:
-                other.terminate()
-                try:
-                    other.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    other.kill()
-                    other.wait()
-        self.addCleanup(stop)
+        self.addCleanup(end_process, other, 5)
         if self.probe.wait("--caption", caption, "--visible", timeout=START_TIMEOUT) is None:
             self.fail("the other program's window %r did not show" % caption)
 

@@ -17,7 +17,7 @@ import subprocess
 import time
 import unittest
 
-from harness import START_TIMEOUT, OwnPrefix, Probe, ProgramTest, ctest
+from harness import START_TIMEOUT, OwnPrefix, Probe, ProgramTest, ctest, end_process
 from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION
 
 SCREEN = (1024, 768)
@@ -51,13 +51,7 @@ class NestedServer:
         self.display = ":" + number
 
     def stop(self):
-        if self.process is not None and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        end_process(self.process, 10)
 
 
 class TwoMonitorPrefix(OwnPrefix):
