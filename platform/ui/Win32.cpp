@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 COLORREF ColorToRGB(TColor c) {
@@ -62,20 +63,44 @@ void ShowFailure(const std::exception* e) noexcept {
 }
 
 namespace {
-// The one window property of ours: the window's TMessageHandler.
-constexpr const char* kHandlerProp = "QuorlDezadur.Handler";
+// The windows bound to an object of ours, each with the object it was bound
+// to. A lookup asks nothing of the system's server: the map is ours, and the
+// window's user data, which the system keeps in the process (a window's long
+// values are read from memory the process maps, on Windows and under Wine),
+// says whether the window is still the one that was bound. A destroyed window
+// reads 0; a window made later under the same handle value reads what its own
+// maker stored there, which is a different object or nothing, never the one
+// bound before. Windows belong to the thread that made them, and ours to the
+// one GUI thread, which alone binds and looks up.
+std::unordered_map<HWND, TMessageHandler*>& Bound() {
+    static std::unordered_map<HWND, TMessageHandler*> bound;
+    return bound;
+}
 } // namespace
 
 TMessageHandler* HandlerOf(HWND hwnd) noexcept {
-    return hwnd ? static_cast<TMessageHandler*>(GetPropA(hwnd, kHandlerProp)) : nullptr;
+    if (!hwnd)
+        return nullptr;
+    auto& bound = Bound();
+    const auto it = bound.find(hwnd);
+    if (it == bound.end())
+        return nullptr;
+    if (reinterpret_cast<TMessageHandler*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) != it->second) {
+        bound.erase(it); // the window went without its object's knowing
+        return nullptr;
+    }
+    return it->second;
 }
 
-void BindHandler(HWND hwnd, TMessageHandler* handler) noexcept {
-    SetPropA(hwnd, kHandlerProp, handler);
+void BindHandler(HWND hwnd, TMessageHandler* handler) {
+    Bound()[hwnd] = handler;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler));
 }
 
 void UnbindHandler(HWND hwnd) noexcept {
-    RemovePropA(hwnd, kHandlerProp);
+    // The map alone decides: the user data left behind finds nothing once
+    // the entry is gone, and the window is destroyed next in every case.
+    Bound().erase(hwnd);
 }
 
 LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -83,7 +108,11 @@ LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         auto* handler = static_cast<TMessageHandler*>(
             reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
         if (handler) {
-            BindHandler(hwnd, handler);
+            try {
+                BindHandler(hwnd, handler);
+            } catch (...) {
+                return FALSE; // out of memory: the window is not made
+            }
             handler->WindowCreating(hwnd);
         }
     }

@@ -29,11 +29,16 @@ LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
 inline void* CreationParam(TMessageHandler* handler) noexcept {
     return handler;
 }
-// The object bound to a window, or null (a window not of ours, or gone).
+// The object bound to a window, or null (a window not of ours, or gone, or
+// made since under the handle of one that is gone). Found in the process,
+// with no round trip to the system's server; the window's user data
+// (GWLP_USERDATA) is the binding's, on our own classes and on the system's
+// controls we make alike.
 TMessageHandler* HandlerOf(HWND hwnd) noexcept;
 // Binds and unbinds a window whose procedure is the system's (a control of
-// a system class), so that HandlerOf finds its object.
-void BindHandler(HWND hwnd, TMessageHandler* handler) noexcept;
+// a system class), so that HandlerOf finds its object. Binding may raise
+// std::bad_alloc.
+void BindHandler(HWND hwnd, TMessageHandler* handler);
 void UnbindHandler(HWND hwnd) noexcept;
 
 // Registers a window class of ours once, with HandlerWindowProc as its
