@@ -151,11 +151,11 @@ class Probe:
     def __init__(self, exe):
         self.exe = exe
 
-    def run(self, *args, timeout=30):
+    def run(self, *args, timeout=30, codes=(0, 1)):
         proc = subprocess.run(["wine", self.exe, *args], env=wine_env(),
                               stdin=subprocess.DEVNULL, capture_output=True,
                               timeout=timeout)
-        if proc.returncode not in (0, 1):
+        if proc.returncode not in codes:
             raise RuntimeError("qd_probe %s failed (%d): %s" % (
                 " ".join(args), proc.returncode,
                 proc.stderr.decode(errors="replace")))
@@ -163,7 +163,13 @@ class Probe:
         return proc.returncode, [json.loads(line) for line in lines if line.strip()]
 
     def windows(self, *filters):
-        return self.run("list", *filters)[1]
+        # A listing ends with 0 whatever it finds. Another code is the probe
+        # not started (Wine's loader, once in a long while on a busy machine):
+        # tried once more, then raised, never taken for no windows.
+        try:
+            return self.run("list", *filters, codes=(0,))[1]
+        except RuntimeError:
+            return self.run("list", *filters, codes=(0,))[1]
 
     def wait(self, *filters, timeout=5.0):
         """The first top-level window that matches, or None after timeout."""

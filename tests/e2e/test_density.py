@@ -498,8 +498,8 @@ class DensityChecks:
             window["rect"], window["client"]))
 
         def current():
-            found = self.windows("--caption", window["text"], "--visible")
-            return found[0], control(found[0], predicate, name)
+            found = self.wait_window("--caption", window["text"], "--visible")
+            return found, control(found, predicate, name)
 
         window, ctl = current()
         for _ in range(10):
