@@ -37,9 +37,15 @@ CACHES = {
 MEANS = {
     "copyfile": "CopyFileA",
     "install": "Install copy",
+    "installtwin": "The Install copy's twin",
     "execute": "`TcopyFile::Execute`",
+    "executetwin": "`TcopyFile::Execute`'s twin",
     "cp": "`cp`",
 }
+
+# Each copy of ours and its hand-written twin: the same system calls with
+# nothing of ours between them.
+TWINS = {"install": "installtwin", "execute": "executetwin"}
 
 # The block sizes of CopyFileA under Wine, of the Install copy and of Execute,
 # as run.sh's loop and dd rounds use them.
@@ -215,10 +221,11 @@ def read_raw(path):
 
 # The limits of the targets.
 STARTUP_MAX = 1.10  # program / bare program, launch to window visible
-STARTUP_HANDMADE_MAX = 1.03  # program / hand-made windows, launch to window visible
-SWITCH_MAX = 1.25  # program / hand-made windows, OK pressed to installer window visible
-INSTALL_MIN = 0.95  # Install copy throughput / CopyFileA
-EXECUTE_MIN = 0.90  # Execute throughput / CopyFileA
+STARTUP_HANDMADE_MAX = 1.02  # program / hand-made windows, launch to window visible
+SWITCH_MAX = 1.05  # program / hand-made windows, OK pressed to installer window visible
+INSTALL_MIN = 0.95  # Install copy throughput / CopyFileA, onto a new target
+EXECUTE_MIN = 0.90  # Execute throughput / CopyFileA, onto a new target
+TWIN_MIN = 0.98  # each copy's throughput / its hand-written twin's, in every cache state
 MEMORY_EXTRA_MAX = 5 * MIB  # over the bare program, each figure, each window
 EXE_EXTRA_MAX = 600 * KIB  # .exe over the picture it carries
 
@@ -372,14 +379,22 @@ def _visible_ratio(reference, table="startup"):
 _startup = _visible_ratio("bare")
 
 
-def _copy(cache, subject):
+def copy_interval(run, cache, subject, reference):
+    """The 95 % interval of copy_ratio, or None."""
+    s, r = run.copies.get((cache, subject)), run.copies.get((cache, reference))
+    if not s or not r:
+        return None
+    # The rounds took turns, one copy of each a round, in the same order.
+    return ratio_interval(list(zip(r, s)))
+
+
+def _copy(cache, subject, reference="copyfile"):
     def compute(run):
-        ratio = copy_ratio(run, cache, subject, "copyfile")
+        ratio = copy_ratio(run, cache, subject, reference)
         if ratio is None:
             return None
-        s, r = run.copies[(cache, subject)], run.copies[(cache, "copyfile")]
-        # The rounds took turns, one copy of each a round, in the same order.
-        return median(s), median(r), ratio, ratio_interval(list(zip(r, s)))
+        s, r = run.copies[(cache, subject)], run.copies[(cache, reference)]
+        return median(s), median(r), ratio, copy_interval(run, cache, subject, reference)
     return compute
 
 
@@ -403,6 +418,7 @@ def _exe(run):
 _STARTUP_HOW = "median(program) / median(bare program)"
 _HANDMADE_HOW = "median(program) / median(hand-made windows)"
 _COPY_HOW = "median(CopyFileA time) / median(%s time)"
+_TWIN_HOW = "median(twin's time) / median(%s time)"
 _MEMORY_HOW = "median(program) − median(bare program)"
 
 
@@ -410,6 +426,12 @@ def _copy_target(subject, cache, limit):
     return Target("%s, %s, throughput against CopyFileA" % (MEANS[subject], CACHES[cache]),
                   _COPY_HOW % MEANS[subject], "at least", limit, _copy(cache, subject),
                   sec, "%.3f", "%.2f")
+
+
+def _twin_target(subject, cache):
+    return Target("%s, %s, throughput against its hand-written twin" % (MEANS[subject], CACHES[cache]),
+                  _TWIN_HOW % MEANS[subject], "at least", TWIN_MIN, _copy(cache, subject, TWINS[subject]),
+                  sec, "%.3f", "%.2f", reference_note=" (twin)")
 
 
 def _memory_target(label, key, window):
@@ -431,8 +453,7 @@ TARGETS = [
     _copy_target("execute", "warm", EXECUTE_MIN),
     _copy_target("install", "cold", INSTALL_MIN),
     _copy_target("execute", "cold", EXECUTE_MIN),
-    _copy_target("install", "replace", INSTALL_MIN),
-    _copy_target("execute", "replace", EXECUTE_MIN),
+    *[_twin_target(subject, cache) for cache in CACHES for subject in TWINS],
     _memory_target("private bytes", "private", "main"),
     _memory_target("working set", "ws", "main"),
     _memory_target("private bytes", "private", "installer"),
@@ -644,20 +665,22 @@ def write_switch(run):
         "before that press to the moment a visible window with the installer "
         "window's caption is there, polled every millisecond; *ready* is the time "
         "until that window's thread has answered a sent `WM_NULL`. The process is "
-        "then ended. The program's box is its own information box; it closes, the "
-        "main window hides and the installer window, whose system windows do not "
-        "exist until then, is made and shown.",
+        "then ended. The program's box is its own information box. While it is "
+        "open, once its loop is idle, the program makes the installer window's "
+        "system windows; when it closes, the main window hides and the installer "
+        "window shows.",
         "",
         "The reference is the same hand-made program as for start-up: its "
         "\"Install Mod\" opens the system's own `MessageBox`, the least a box can "
-        "cost, answered by the same posted press of its OK button; when the box "
-        "has closed it hides its main window and makes and shows a window of the "
+        "cost, answered by the same posted press of its OK button. While the box "
+        "is open, from a timer that its loop runs, it makes a window of the "
         "installer window's class, style, place and size (703 x 689 outside) with "
-        "the same controls: the read-only memo with its text, the two edits (one "
-        "hidden), the \"Install\" button and the progress bar (the common-controls "
-        "library loaded only then, as the program does), and its two labels "
-        "painted. The two take turns, the order turning each round, after one "
-        "round that is not counted.",
+        "the same controls, as the program does at that moment: the read-only "
+        "memo with its text, the two edits (one hidden), the \"Install\" button "
+        "and the progress bar (the common-controls library loaded only then, as "
+        "the program does); when the box has closed it hides its main window and "
+        "shows that window, with its two labels painted. The two take turns, the "
+        "order turning each round, after one round that is not counted.",
         "",
         "Switch ratio = %s; lower is better." % _HANDMADE_HOW,
         "",
@@ -667,7 +690,25 @@ def write_switch(run):
             ["QuorlDezadur.exe", spread(visible(run, "program", "switch"), ms),
              spread(ready(run, "program", "switch"), ms)]]
     rows += ratio_rows(run, (("handmade", ""),), "switch")
-    return out + table(["", "Visible", "Ready"], rows)
+    out += table(["", "Visible", "Ready"], rows)
+    h, p = run.server.get("switch-handmade", {}), run.server.get("switch-program", {})
+    if h.get("requests") and p.get("requests"):
+        out += ["What each asks of the wineserver from the press of OK until the installer "
+                "window shows (one more switch of each under a wineserver that logs every "
+                "request; bench/requests.py counts the requests of the window's thread):", ""]
+
+        def row(label, key, times=1):
+            return [label, times * h[key], times * p[key], "%+d" % (times * (p[key] - h[key]))]
+        out += table(["Requests", "Hand-made windows", "QuorlDezadur.exe", "Difference"], [
+            row("All", "requests"),
+            row("Windows created (`create_window`)", "windows"),
+            row("Window classes registered (`create_class`)", "classes"),
+            row("Display-settings checks (3 requests each)", "display_checks"),
+            row("Requests of the display-settings checks", "display_checks", 3),
+            row("Window property reads", "property_reads"),
+            row("Other", "other"),
+        ])
+    return out
 
 
 def write_copies(run):
@@ -685,11 +726,16 @@ def write_copies(run):
         "source.Size())` through its one 61440-byte buffer, then both released.",
         "- *`TcopyFile::Execute`*: the copy component with the two paths and "
         "`Warning` off, 64000-byte blocks through its one buffer.",
+        "- *Twins*: each of the two copies written out by hand as the system calls "
+        "it makes, in the same order with the same arguments and block sizes "
+        "(the opens with their access, sharing and dispositions, the size, the "
+        "reads and writes, the closes), with no stream, file layer or component "
+        "between: what that copy would cost with nothing of ours in the way.",
         "- *CopyFileA*: the system's own copy, `CopyFileA(source, target, FALSE)`.",
         "- *`cp`*: the machine's native `cp`, timed from the shell around the "
         "command (its process start included, a few milliseconds).",
         "",
-        "Each round runs the four kinds one after another, each round starting "
+        "Each round runs the six kinds one after another, each round starting "
         "one further along than the last. Before every copy the target is "
         "deleted and `sync` run. *Warm cache, new target*: the source was read "
         "once before the rounds and stays in the page cache. *Source not "
@@ -713,7 +759,7 @@ def write_copies(run):
         "Throughput ratio = median(reference time) / median(subject time): higher "
         "is better for the subject, 1 is as fast as the reference. The processor "
         "time (user and system, from `/usr/bin/time`) is that of the whole "
-        "copying process, Wine's start included for the three in-process kinds; "
+        "copying process, Wine's start included for the five in-process kinds; "
         "unlike the elapsed time it does not grow while the process waits for a "
         "processor that other work holds.",
         "",
@@ -730,15 +776,43 @@ def write_copies(run):
         out += table(["", "Time", "Throughput", "Processor time of the process"], rows)
         rows = []
         for means in ("install", "execute", "copyfile"):
+            t = copy_ratio(run, cache, means, TWINS[means]) if means in TWINS else None
             a = copy_ratio(run, cache, means, "copyfile")
             c = copy_ratio(run, cache, means, "cp")
-            rows.append([MEANS[means], "%.3f" % a if means != "copyfile" else "1",
-                         "%.3f" % c if c else "–"])
-        out += table(["Throughput ratio", "Against CopyFileA", "Against `cp`"], rows)
+            rows.append([MEANS[means], "%.3f" % t if t else "–",
+                         "%.3f" % a if means != "copyfile" else "1", "%.3f" % c if c else "–"])
+        out += table(["Throughput ratio", "Against its twin", "Against CopyFileA", "Against `cp`"],
+                     rows)
+        if cache == "replace":
+            out += write_block_limit(run)
     out += write_loop(run)
     out += write_dd(run)
     out += write_syscalls(run)
     return out
+
+
+def write_block_limit(run):
+    """Onto an existing target, each copy against CopyFileA beside the same
+    comparison for a bare loop of its block size: the limit that the block
+    sizes set, which no code of ours can lift."""
+    loop = {bs: run.copies.get(("replace", "loop%d" % bs)) for bs in BLOCK_SIZES}
+    if not all(loop.values()):
+        return []
+    base = median(loop[65536])
+    rows = []
+    for means, bs in (("install", 61440), ("execute", 64000)):
+        ratio = copy_ratio(run, "replace", means, "copyfile")
+        if ratio is None:
+            continue
+        low, high = copy_interval(run, "replace", means, "copyfile")
+        rows.append([MEANS[means], "%d bytes" % bs, "%.3f (%.3f – %.3f)" % (ratio, low, high),
+                     "%.3f" % (base / median(loop[bs]))])
+    return ["Onto an existing target the copies are held to their twins, not to "
+            "CopyFileA: CopyFileA moves 65536 bytes a call, and the copies must use "
+            "their own block sizes, which cost as much in a bare loop of reads and "
+            "writes (the next section has the loops):", ""] + table(
+        ["Copy", "Its block size", "Throughput against CopyFileA (95 % interval)",
+         "A bare loop of that block size against one of 65536 bytes"], rows)
 
 
 def write_loop(run):

@@ -8,13 +8,15 @@ of each, lines for bench/report.py:
 
 where <what> is: requests (all requests of the program's first thread from
 its start to the request that shows its first window of at least 64 x 64
-pixels), windows (create_window requests among them), classes
+pixels; with --after-presses N, from the N-th press of a button that another
+process posts after the program's start, a BM_CLICK, to the request that
+shows a window of that size after it), windows (create_window requests among them), classes
 (create_class), display_checks (the three-request sequence
 get_process_winstation, set_user_object_info, enum_key with which Wine
 checks its display settings before monitor and DPI work), property_reads
 (get_window_property) and other (requests in none of these groups).
 
-Usage: python3 requests.py <server log> <exe file name>=<name>...
+Usage: python3 requests.py [--after-presses N] <server log> <exe file name>=<name>...
 """
 
 import re
@@ -23,13 +25,22 @@ import sys
 REQUEST = re.compile(r"^([0-9a-f]{4,8}): ([a-z_]+)\( ")
 SHOW = re.compile(r"swp_flags=([0-9a-f]+).*?window=\{(-?\d+),(-?\d+);(-?\d+),(-?\d+)\}")
 IMAGE = re.compile(r'imagepath=L"([^"]*)"')
+# A posted message (type 6, MSG_POSTED) of BM_CLICK, as another process's
+# PostMessage gives it to the server.
+PRESS = re.compile(r"^([0-9a-f]{4,8}): send_message\( .*\btype=6, .*\bmsg=000000f5\b")
 
 
 def main():
-    log_path = sys.argv[1]
-    names = dict(arg.split("=", 1) for arg in sys.argv[2:])
+    args = sys.argv[1:]
+    presses = 0
+    if args[:1] == ["--after-presses"]:
+        presses = int(args[1])
+        args = args[2:]
+    log_path = args[0]
+    names = dict(arg.split("=", 1) for arg in args[1:])
     starts = {}  # thread id -> name, for the first thread of each program
     requests = {}  # thread id -> list of request names (until its window shows)
+    waiting = {}  # thread id -> presses still to come before the count starts
     shown = set()
     order = []
     with open(log_path, encoding="utf-8", errors="replace") as log:
@@ -41,14 +52,23 @@ def main():
                     exe = image.group(1).rsplit("\\", 1)[-1]
                     if exe in names:
                         starts[tid] = names[exe]
-                        requests[tid] = ["init_first_thread", "get_startup_info"]
+                        requests[tid] = [] if presses else ["init_first_thread",
+                                                            "get_startup_info"]
+                        waiting[tid] = presses
                         order.append(tid)
+                continue
+            if PRESS.match(line):
+                # A press by another process counts for the programs started
+                # before it whose count has not begun.
+                for t in waiting:
+                    if waiting[t] > 0 and t not in shown:
+                        waiting[t] -= 1
                 continue
             m = REQUEST.match(line)
             if not m:
                 continue
             tid, request = m.group(1), m.group(2)
-            if tid not in starts or tid in shown:
+            if tid not in starts or tid in shown or waiting[tid] > 0:
                 continue
             requests[tid].append(request)
             if request == "set_window_pos":

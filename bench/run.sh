@@ -9,8 +9,9 @@
 #     "Install Mod" opens to the installer window visible, against the same
 #     hand-made windows;
 #   - the Install action's copy and the copy component's Execute on a 1 GiB
-#     file, in-process, against CopyFileA and the machine's cp, page cache
-#     warm and (source evicted) cold;
+#     file, in-process, against their hand-written twins (the same system
+#     calls with nothing of ours between), CopyFileA and the machine's cp,
+#     page cache warm and (source evicted) cold, new target and existing;
 #   - private bytes and working set with each window shown, against the bare
 #     program;
 #   - the size of the .exe against the picture it carries.
@@ -259,11 +260,13 @@ copy_once() { # cache, means, round
     rm -f "$dst"
 }
 
-# Each round takes the four in turn, starting one further along than the
-# round before, so that none always follows the same one.
+# Each round takes the six in turn (the two copies, their hand-written twins,
+# CopyFileA and cp), starting one further along than the round before, so
+# that none always follows the same one.
+copy_kinds=(copyfile install installtwin execute executetwin cp)
 copy_round() { # cache, round
-    local all=(copyfile install execute cp) i
-    for i in 0 1 2 3; do copy_once "$1" "${all[$(((i + $2 - 1) % 4))]}" "$2"; done
+    local n=${#copy_kinds[@]} i
+    for ((i = 0; i < n; i++)); do copy_once "$1" "${copy_kinds[$(((i + $2 - 1) % n))]}" "$2"; done
 }
 
 cat "$src" >/dev/null
@@ -306,7 +309,7 @@ cat "$src" >/dev/null # warm again for what follows
 # How long each kind's slowest close takes on the whole file, warm, onto a
 # new target: where a file system finishes work that it left for the close.
 # Only close is traced (the others run untouched, through a seccomp filter).
-for means in copyfile install execute cp; do
+for means in "${copy_kinds[@]}"; do
     rm -f "$dst"
     sync
     if [ "$means" = cp ]; then
@@ -335,7 +338,7 @@ say "system calls of each copy (strace, 16 MiB)"
 small=$work/small.bin
 head -c $((16 * 1024 * 1024)) /dev/urandom >"$small"
 record "syscall_bytes $(stat -c %s "$small")"
-for means in copyfile install execute cp; do
+for means in "${copy_kinds[@]}"; do
     rm -f "$dst"
     if [ "$means" = cp ]; then
         strace -f -qq -e trace=read,write,pread64,pwrite64,copy_file_range,sendfile,splice \
@@ -369,6 +372,23 @@ wait "$server_pid" 2>/dev/null || true
 server_pid=""
 python3 "$here/bench/requests.py" "$work/server.log" qd_bench_bare.exe=bare \
     qd_bench_handmade.exe=handmade QuorlDezadur.exe=program >>"$raw"
+rm -f "$work/server.log"
+
+# And one more switch of each under such a server: what each asks of it from
+# the press of the box's OK button until the installer window shows.
+say "switch requests (wineserver log)"
+wineserver -f -d2 2>"$work/server.log" &
+server_pid=$!
+sleep 0.5
+wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
+keep_pid=$!
+run wine "$launch" switch 1 0 "$(winpath "$handmade")" "$(winpath "$program")" \
+    </dev/null >/dev/null 2>&1
+stop_server
+wait "$server_pid" 2>/dev/null || true
+server_pid=""
+python3 "$here/bench/requests.py" --after-presses 2 "$work/server.log" \
+    qd_bench_handmade.exe=switch-handmade QuorlDezadur.exe=switch-program >>"$raw"
 rm -f "$work/server.log"
 
 record "elapsed $((SECONDS - began))"

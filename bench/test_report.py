@@ -169,13 +169,16 @@ class Targets(unittest.TestCase):
     def test_figures_against_the_hand_made_windows(self):
         results = report.evaluate(run_with_references())
         cases = [
-            # measure, subject, reference, figure, verdict: three rounds each,
-            # whose intervals straddle the limits (1.10, 1.03, 1.25).
+            # measure, subject, reference, figure, verdict: three rounds each.
+            # The start-up's interval straddles its limit of 1.10; against
+            # the hand-made windows the rounds give 1.09, 1.02 and 1.03, and
+            # the switch's 1.5, 1.42 and 1.14, all above their limits (1.02
+            # and 1.05).
             ("Start-up, launch to main window visible", 210, 200, 1.05, "not shown"),
             ("Start-up, launch to main window visible, against the same windows made by hand",
-             210, 205, 210 / 205, "not shown"),
+             210, 205, 210 / 205, "missed"),
             ("Switch to the installer window, OK pressed to installer window visible",
-             160, 120, 160 / 120, "not shown"),
+             160, 120, 160 / 120, "missed"),
         ]
         self.assertEqual([r.target.measure for r in results], [c[0] for c in cases])
         self.assert_results(results, cases)
@@ -183,8 +186,8 @@ class Targets(unittest.TestCase):
     def test_limits_against_the_hand_made_windows(self):
         # The same figures, just inside and just outside each limit.
         cases = [("Start-up, launch to main window visible, against the same windows made by hand",
-                  "startup", 1.03), ("Switch to the installer window, OK pressed to installer window "
-                                     "visible", "switch", 1.25)]
+                  "startup", 1.02), ("Switch to the installer window, OK pressed to installer window "
+                                     "visible", "switch", 1.05)]
         for measure, kind, limit in cases:
             for ratio, met in ((limit - 0.001, True), (limit + 0.001, False)):
                 with self.subTest(measure=measure, ratio=ratio):
@@ -245,15 +248,36 @@ class Targets(unittest.TestCase):
         text = report.report(report.read_raw(RAW))
         rows = table_rows(text)
         missed = [row.split(" | ")[0][2:] for row in rows if row.endswith("| **missed** |")]
-        self.assertEqual(missed, [
-            "Install copy, warm cache, existing target, throughput against CopyFileA"])
-        # Below or above their limits, but with intervals across them.
+        self.assertEqual(missed, [])
+        # Below or above their limits, but with intervals across them. Onto
+        # an existing target the copies have no target against CopyFileA.
         not_shown = [row.split(" | ")[0][2:] for row in rows if row.endswith("| not shown |")]
         self.assertEqual(not_shown, [
             "Start-up, launch to main window visible",
             "Install copy, source not cached, new target, throughput against CopyFileA",
-            "`TcopyFile::Execute`, source not cached, new target, throughput against CopyFileA",
-            "`TcopyFile::Execute`, warm cache, existing target, throughput against CopyFileA"])
+            "`TcopyFile::Execute`, source not cached, new target, throughput against CopyFileA"])
+        self.assertFalse(any("existing target, throughput against CopyFileA" in r for r in rows))
+
+    def test_each_copy_against_its_twin(self):
+        # Three rounds of each copy and its twin in every cache state, the
+        # twin's times fixed and the copy's scaled round by round: wholly at
+        # or above the limit of 0.98, wholly below it, and across it.
+        cases = [("warm", "install", (1.0, 1.0, 1.0), "met"),
+                 ("cold", "execute", (1.03, 1.05, 1.04), "missed"),
+                 ("replace", "install", (0.97, 1.03, 1.01), "not shown")]
+        lines = []
+        for cache, means, scales, _ in cases:
+            for r, scale in enumerate(scales, 1):
+                lines += ["copy %s %s %d %.3f" % (cache, report.TWINS[means], r, 2.0 + r),
+                          "copy %s %s %d %.3f" % (cache, means, r, (2.0 + r) * scale)]
+        results = report.evaluate(report.parse_raw(lines))
+        self.assertEqual(len(results), 3)
+        for (cache, means, scales, shown), r in zip(cases, results):
+            with self.subTest(cache=cache, means=means):
+                self.assertEqual(r.target.measure, "%s, %s, throughput against its hand-written twin"
+                                 % (report.MEANS[means], report.CACHES[cache]))
+                self.assertAlmostEqual(r.figure, 4.0 / (4.0 * scales[1]))
+                self.assertEqual(r.verdict, shown)
 
 
 # The value fields of each kind of record, which a perturbed run changes.
@@ -364,6 +388,8 @@ def with_references(lines):
             out.append("startup handmade %s %.3f %.3f" % (f[2], float(f[3]) * 0.9, float(f[4]) * 0.9))
         if f[:2] == ["server", "bare"]:
             out.append("server handmade %s %d" % (f[2], int(f[3]) + 50))
+            out.append("server switch-handmade %s %d" % (f[2], int(f[3]) // 4))
+            out.append("server switch-program %s %d" % (f[2], int(f[3]) // 4 + 7))
     for r, (h, p) in enumerate(((180.5, 240.25), (190.0, 230.75), (175.25, 260.5))):
         out += ["switch handmade %d %.3f %.3f" % (r, h, h + 20), "switch program %d %.3f %.3f" % (r, p, p + 30)]
     return out
@@ -405,11 +431,17 @@ class DocumentWithReferences(unittest.TestCase):
     def test_requests_against_both_references(self):
         self.assertEqual(self.row("All"), ["All", "1779", "1829", "2005", "+226", "+176"])
 
+    def test_switch_requests(self):
+        switch = "Switch to the installer window"
+        self.assertEqual(self.row("All", switch), ["All", "444", "451", "+7"])
+        self.assertEqual(self.row("Requests of the display-settings checks", switch),
+                         ["Requests of the display-settings checks", "39", "60", "+21"])
+
     def test_switch_rows(self):
         target = self.row("Switch to the installer window, OK pressed to installer window visible", "Targets")
-        # Round by round 1.33, 1.21 and 1.49: drawn again, across 1.25.
+        # Round by round 1.33, 1.21 and 1.49: drawn again, all above 1.05.
         self.assertEqual(target[1:5] + target[6:], ["240.2 ms", "180.5 ms (hand-made windows)", "1.33 x",
-                                                    "1.21 x – 1.49 x", "at most 1.25 x", "not shown"])
+                                                    "1.21 x – 1.49 x", "at most 1.05 x", "**missed**"])
         switch = "Switch to the installer window"
         self.assertEqual(self.row("QuorlDezadur.exe", switch),
                          ["QuorlDezadur.exe", "240.2 ms (230.8 ms–260.5 ms, n=3)", "270.2 ms (260.8 ms–290.5 ms, n=3)"])
