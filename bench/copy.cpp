@@ -71,8 +71,7 @@ HANDLE CreateOrEmptyByHand(const char* path, DWORD access, DWORD share) {
         CreateFileA(path, access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE)
         return h;
-    return CreateFileA(path, access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return CreateFileA(path, access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 // Reads and writes `size` bytes in passes of `block` bytes and a last,
@@ -188,9 +187,8 @@ int main(int argc, char** argv) {
     const char* target = argv[3];
     const unsigned long block =
         means.rfind("loop", 0) == 0 ? std::strtoul(means.c_str() + 4, nullptr, 10) : 0;
-    if (means != "install" && means != "execute" && means != "copyfile" &&
-        means != "installtwin" && means != "executetwin" &&
-        (block == 0 || block > (1u << 24)))
+    if (means != "install" && means != "execute" && means != "copyfile" && means != "installtwin" &&
+        means != "executetwin" && (block == 0 || block > (1u << 24)))
         return 2;
     bool ok = true;
     double elapsed = 0;

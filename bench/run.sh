@@ -28,10 +28,10 @@
 set -Eeuo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-bench}
-startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-51}
+startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-101}
 memory_rounds=${QD_BENCH_MEMORY_ROUNDS:-7}
-switch_rounds=${QD_BENCH_SWITCH_ROUNDS:-21}
-copy_rounds=${QD_BENCH_COPY_ROUNDS:-11}
+switch_rounds=${QD_BENCH_SWITCH_ROUNDS:-41}
+copy_rounds=${QD_BENCH_COPY_ROUNDS:-21}
 copy_mib=${QD_BENCH_COPY_MIB:-1024}
 began=$SECONDS
 

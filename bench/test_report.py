@@ -462,14 +462,19 @@ class LatestRun(unittest.TestCase):
         cls.latest = report.read_raw(RAW_LATEST)
 
     def test_every_sample_was_read(self):
-        # run.sh's default rounds: 51 start-ups of each, 21 switches of each.
+        # run.sh's default rounds: 101 start-ups of each, 41 switches of
+        # each, 21 copies of each kind in each cache state.
         counts = {(kind, name): len(getattr(self.latest, kind).get(name, []))
                   for kind, names in (("startup", ("bare", "handmade", "program")),
                                       ("switch", ("handmade", "program"))) for name in names}
-        self.assertEqual(set(counts.values()), {51, 21}, counts)
-        self.assertEqual({k: v for k, v in counts.items() if v == 21},
-                         {("switch", "handmade"): 21, ("switch", "program"): 21})
-        self.assertEqual(set(self.latest.server), {"bare", "handmade", "program"})
+        self.assertEqual(set(counts.values()), {101, 41}, counts)
+        self.assertEqual({k: v for k, v in counts.items() if v == 41},
+                         {("switch", "handmade"): 41, ("switch", "program"): 41})
+        copies = {len(xs) for (cache, means), xs in self.latest.copies.items()
+                  if not means.startswith("loop")}
+        self.assertEqual(copies, {21})
+        self.assertEqual(set(self.latest.server), {"bare", "handmade", "program", "switch-handmade",
+                                                   "switch-program"})
 
     def test_the_committed_document_is_written_from_it(self):
         with open(DOCUMENT, encoding="utf-8") as f:

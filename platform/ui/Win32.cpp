@@ -64,16 +64,24 @@ void ShowFailure(const std::exception* e) noexcept {
 
 namespace {
 // The windows bound to an object of ours, each with the object it was bound
-// to. A lookup asks nothing of the system's server: the map is ours, and the
-// window's user data, which the system keeps in the process (a window's long
-// values are read from memory the process maps, on Windows and under Wine),
-// says whether the window is still the one that was bound. A destroyed window
-// reads 0; a window made later under the same handle value reads what its own
-// maker stored there, which is a different object or nothing, never the one
-// bound before. Windows belong to the thread that made them, and ours to the
-// one GUI thread, which alone binds and looks up.
-std::unordered_map<HWND, TMessageHandler*>& Bound() {
-    static std::unordered_map<HWND, TMessageHandler*> bound;
+// to. A lookup asks nothing of the system's server. A window of our own
+// classes is bound and unbound by our own window procedure, which sees its
+// WM_NCCREATE and its WM_NCDESTROY: the map alone holds it exactly. A control
+// of a system class can go without our knowing (with its parent, or by
+// another hand), so it is also tagged with its object in its user data,
+// which the system keeps in the process (a window's long values are read
+// from memory the process maps, on Windows and under Wine): a destroyed
+// window reads 0, and a window made later under the same handle value reads
+// what its own maker stored there, never the object bound before. Windows
+// belong to the thread that made them, and ours to the one GUI thread, which
+// alone binds and looks up.
+struct Binding {
+    TMessageHandler* handler;
+    bool tagged; // a system control, tagged in its user data
+};
+
+std::unordered_map<HWND, Binding>& Bound() {
+    static std::unordered_map<HWND, Binding> bound;
     return bound;
 }
 } // namespace
@@ -85,21 +93,23 @@ TMessageHandler* HandlerOf(HWND hwnd) noexcept {
     const auto it = bound.find(hwnd);
     if (it == bound.end())
         return nullptr;
-    if (reinterpret_cast<TMessageHandler*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) != it->second) {
+    const Binding& b = it->second;
+    if (b.tagged &&
+        reinterpret_cast<TMessageHandler*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)) != b.handler) {
         bound.erase(it); // the window went without its object's knowing
         return nullptr;
     }
-    return it->second;
+    return b.handler;
 }
 
 void BindHandler(HWND hwnd, TMessageHandler* handler) {
-    Bound()[hwnd] = handler;
+    Bound()[hwnd] = Binding{handler, true};
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(handler));
 }
 
 void UnbindHandler(HWND hwnd) noexcept {
-    // The map alone decides: the user data left behind finds nothing once
-    // the entry is gone, and the window is destroyed next in every case.
+    // The map alone decides: a tag left behind finds nothing once the entry
+    // is gone, and the window is destroyed next in every case.
     Bound().erase(hwnd);
 }
 
@@ -109,7 +119,7 @@ LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
             reinterpret_cast<const CREATESTRUCTA*>(lParam)->lpCreateParams);
         if (handler) {
             try {
-                BindHandler(hwnd, handler);
+                Bound()[hwnd] = Binding{handler, false};
             } catch (...) {
                 return FALSE; // out of memory: the window is not made
             }

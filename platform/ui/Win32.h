@@ -31,9 +31,8 @@ inline void* CreationParam(TMessageHandler* handler) noexcept {
 }
 // The object bound to a window, or null (a window not of ours, or gone, or
 // made since under the handle of one that is gone). Found in the process,
-// with no round trip to the system's server; the window's user data
-// (GWLP_USERDATA) is the binding's, on our own classes and on the system's
-// controls we make alike.
+// with no round trip to the system's server. The user data (GWLP_USERDATA)
+// of the system's controls we bind is the binding's.
 TMessageHandler* HandlerOf(HWND hwnd) noexcept;
 // Binds and unbinds a window whose procedure is the system's (a control of
 // a system class), so that HandlerOf finds its object. Binding may raise
