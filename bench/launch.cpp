@@ -192,14 +192,22 @@ void PrintMemory(const char* window, const Child& child) {
         Fail("no answer on standard input");
 }
 
-// Which program goes k-th in a round: the order turns by one each round, so
-// that over the rounds each program starts as often in each place of a
-// round, and what a start leaves behind for the next one (the previous
-// process's teardown, the shell's taskbar work) falls on all of them alike.
+// Which program goes k-th in a round. The rounds run in cycles of `count`
+// rounds (twice that for an odd count) whose orders form a Williams design:
+// over a cycle each program starts as often in each place of a round, and
+// comes right after each other program as often, so that what a start leaves
+// behind for the next one (the previous process's teardown, the shell's
+// taskbar work) falls on all of them alike. Turning one order round by round
+// would not do that: each program would nearly always follow the same one.
 std::size_t InTurn(int round, std::size_t k, std::size_t count) {
-    const auto turn =
-        static_cast<std::size_t>(round % static_cast<int>(count) + static_cast<int>(count));
-    return (k + turn) % count;
+    const int n = static_cast<int>(count);
+    const int cycle = n % 2 ? 2 * n : n;
+    const int r = (round % cycle + cycle) % cycle;
+    // The first order: 0, 1, n-1, 2, n-2, ...; the others add r to it, and
+    // for an odd count the second half of the cycle runs them backwards.
+    const int j = r < n ? static_cast<int>(k) : n - 1 - static_cast<int>(k);
+    const int first = j % 2 ? (j + 1) / 2 : (n - j / 2) % n;
+    return static_cast<std::size_t>((first + r % n) % n);
 }
 
 // A timed launch: from its start to the window visible, and to its loop

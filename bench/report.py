@@ -581,6 +581,20 @@ def ratio_rows(run, references, table="startup"):
     return rows
 
 
+def request_rows(row):
+    """The rows of a table of wineserver requests, each made by
+    row(label, key of bench/requests.py's counts, factor)."""
+    return [
+        row("All", "requests"),
+        row("Windows created (`create_window`)", "windows"),
+        row("Window classes registered (`create_class`)", "classes"),
+        row("Display-settings checks (3 requests each)", "display_checks"),
+        row("Requests of the display-settings checks", "display_checks", 3),
+        row("Window property reads", "property_reads"),
+        row("Other", "other"),
+    ]
+
+
 HANDMADE_TEXT = (
     "The second reference, `qd_bench_handmade` (bench/handmade.cpp), makes the program's own windows by "
     "hand in plain Win32, with no class library and no layout to read: the hidden "
@@ -606,8 +620,9 @@ def write_startup(run):
         "the main window's style, place and client size (662 x 464) and nothing "
         "else: the least any program can do here. %s"
         % (HANDMADE_TEXT + " The three "
-           "take turns, the order turning by one each round so that each starts as often "
-           "in each place, after two rounds that are not counted." if handmade else
+           "take turns in the orders of a Williams design, so that over each cycle of six "
+           "rounds each starts as often in each place of a round and right after each "
+           "other as often, after two rounds that are not counted." if handmade else
            "The two alternate, round after round, after two rounds that are not counted."),
         "",
         "Start-up ratio = %s%s; lower is better. As a check on the noise, the "
@@ -640,15 +655,7 @@ def write_startup(run):
             return cells
         header = ["Requests", "Bare program"] + (["Hand-made windows"] if with_h else []) + [
             "QuorlDezadur.exe", "Difference"] + (["Difference from the hand-made windows"] if with_h else [])
-        out += table(header, [
-            row("All", "requests"),
-            row("Windows created (`create_window`)", "windows"),
-            row("Window classes registered (`create_class`)", "classes"),
-            row("Display-settings checks (3 requests each)", "display_checks"),
-            row("Requests of the display-settings checks", "display_checks", 3),
-            row("Window property reads", "property_reads"),
-            row("Other", "other"),
-        ])
+        out += table(header, request_rows(row))
     return out + [""]
 
 
@@ -699,15 +706,8 @@ def write_switch(run):
 
         def row(label, key, times=1):
             return [label, times * h[key], times * p[key], "%+d" % (times * (p[key] - h[key]))]
-        out += table(["Requests", "Hand-made windows", "QuorlDezadur.exe", "Difference"], [
-            row("All", "requests"),
-            row("Windows created (`create_window`)", "windows"),
-            row("Window classes registered (`create_class`)", "classes"),
-            row("Display-settings checks (3 requests each)", "display_checks"),
-            row("Requests of the display-settings checks", "display_checks", 3),
-            row("Window property reads", "property_reads"),
-            row("Other", "other"),
-        ])
+        out += table(["Requests", "Hand-made windows", "QuorlDezadur.exe", "Difference"],
+                     request_rows(row))
     return out
 
 
@@ -735,8 +735,10 @@ def write_copies(run):
         "- *`cp`*: the machine's native `cp`, timed from the shell around the "
         "command (its process start included, a few milliseconds).",
         "",
-        "Each round runs the six kinds one after another, each round starting "
-        "one further along than the last. Before every copy the target is "
+        "Each round runs the six kinds one after another, in the orders of a "
+        "Williams design: over each cycle of six rounds each kind goes as often "
+        "in each place of a round and right after each other kind as often. "
+        "Before every copy the target is "
         "deleted and `sync` run. *Warm cache, new target*: the source was read "
         "once before the rounds and stays in the page cache. *Source not "
         "cached*: before each copy the source's pages are evicted from the page "

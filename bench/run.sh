@@ -28,10 +28,12 @@
 set -Eeuo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-bench}
-startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-101}
+# Whole cycles of the orders (see in_turn): start-up 3 programs, the switch
+# 2, the copies 6 kinds and the block-size rounds 3.
+startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-102}
 memory_rounds=${QD_BENCH_MEMORY_ROUNDS:-7}
-switch_rounds=${QD_BENCH_SWITCH_ROUNDS:-41}
-copy_rounds=${QD_BENCH_COPY_ROUNDS:-21}
+switch_rounds=${QD_BENCH_SWITCH_ROUNDS:-42}
+copy_rounds=${QD_BENCH_COPY_ROUNDS:-24}
 copy_mib=${QD_BENCH_COPY_MIB:-1024}
 began=$SECONDS
 
@@ -260,13 +262,25 @@ copy_once() { # cache, means, round
     rm -f "$dst"
 }
 
+# Which of n kinds goes k-th in a round (from 1): the orders of a Williams
+# design, as qd_bench_launch takes its programs (InTurn in bench/launch.cpp):
+# over a cycle of n rounds (2n for an odd n) each kind goes as often in each
+# place and comes right after each other kind as often.
+in_turn() { # round, k, n
+    local n=$3 cycle r j first
+    cycle=$((n % 2 ? 2 * n : n))
+    r=$((($1 - 1) % cycle))
+    j=$((r < n ? $2 : n - 1 - $2))
+    first=$((j % 2 ? (j + 1) / 2 : (n - j / 2) % n))
+    echo $(((first + r % n) % n))
+}
+
 # Each round takes the six in turn (the two copies, their hand-written twins,
-# CopyFileA and cp), starting one further along than the round before, so
-# that none always follows the same one.
+# CopyFileA and cp).
 copy_kinds=(copyfile install installtwin execute executetwin cp)
 copy_round() { # cache, round
     local n=${#copy_kinds[@]} i
-    for ((i = 0; i < n; i++)); do copy_once "$1" "${copy_kinds[$(((i + $2 - 1) % n))]}" "$2"; done
+    for ((i = 0; i < n; i++)); do copy_once "$1" "${copy_kinds[$(in_turn "$2" "$i" "$n")]}" "$2"; done
 }
 
 cat "$src" >/dev/null
@@ -282,7 +296,7 @@ for round in $(seq 1 "$copy_rounds"); do copy_round replace "$round"; done
 # and of Execute: what the block size alone costs under Wine.
 loop_round() { # round
     local sizes=(65536 61440 64000) i
-    for i in 0 1 2; do copy_once replace "loop${sizes[$(((i + $1 - 1) % 3))]}" "$1"; done
+    for i in 0 1 2; do copy_once replace "loop${sizes[$(in_turn "$1" "$i" 3)]}" "$1"; done
 }
 for round in $(seq 1 "$copy_rounds"); do loop_round "$round"; done
 
@@ -293,7 +307,7 @@ for round in $(seq 1 "$copy_rounds"); do loop_round "$round"; done
 dd_round() { # cache, round
     local sizes=(65536 61440 64000) i bs
     for i in 0 1 2; do
-        bs=${sizes[$(((i + $2 - 1) % 3))]}
+        bs=${sizes[$(in_turn "$2" "$i" 3)]}
         rm -f "$dst"
         sync
         [ "$1" = cold ] && dd if="$src" iflag=nocache count=0 status=none

@@ -462,17 +462,17 @@ class LatestRun(unittest.TestCase):
         cls.latest = report.read_raw(RAW_LATEST)
 
     def test_every_sample_was_read(self):
-        # run.sh's default rounds: 101 start-ups of each, 41 switches of
-        # each, 21 copies of each kind in each cache state.
+        # run.sh's default rounds: 102 start-ups of each, 42 switches of
+        # each, 24 copies of each kind in each cache state.
         counts = {(kind, name): len(getattr(self.latest, kind).get(name, []))
                   for kind, names in (("startup", ("bare", "handmade", "program")),
                                       ("switch", ("handmade", "program"))) for name in names}
-        self.assertEqual(set(counts.values()), {101, 41}, counts)
-        self.assertEqual({k: v for k, v in counts.items() if v == 41},
-                         {("switch", "handmade"): 41, ("switch", "program"): 41})
+        self.assertEqual(set(counts.values()), {102, 42}, counts)
+        self.assertEqual({k: v for k, v in counts.items() if v == 42},
+                         {("switch", "handmade"): 42, ("switch", "program"): 42})
         copies = {len(xs) for (cache, means), xs in self.latest.copies.items()
                   if not means.startswith("loop")}
-        self.assertEqual(copies, {21})
+        self.assertEqual(copies, {24})
         self.assertEqual(set(self.latest.server), {"bare", "handmade", "program", "switch-handmade",
                                                    "switch-program"})
 
