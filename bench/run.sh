@@ -30,7 +30,7 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-bench}
 # Whole cycles of the orders (see in_turn): start-up 3 programs, the switch
 # 2, the copies 6 kinds and the block-size rounds 3.
-startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-102}
+startup_rounds=${QD_BENCH_STARTUP_ROUNDS:-306}
 memory_rounds=${QD_BENCH_MEMORY_ROUNDS:-7}
 switch_rounds=${QD_BENCH_SWITCH_ROUNDS:-42}
 copy_rounds=${QD_BENCH_COPY_ROUNDS:-24}

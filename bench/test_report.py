@@ -462,12 +462,12 @@ class LatestRun(unittest.TestCase):
         cls.latest = report.read_raw(RAW_LATEST)
 
     def test_every_sample_was_read(self):
-        # run.sh's default rounds: 102 start-ups of each, 42 switches of
+        # run.sh's default rounds: 306 start-ups of each, 42 switches of
         # each, 24 copies of each kind in each cache state.
         counts = {(kind, name): len(getattr(self.latest, kind).get(name, []))
                   for kind, names in (("startup", ("bare", "handmade", "program")),
                                       ("switch", ("handmade", "program"))) for name in names}
-        self.assertEqual(set(counts.values()), {102, 42}, counts)
+        self.assertEqual(set(counts.values()), {306, 42}, counts)
         self.assertEqual({k: v for k, v in counts.items() if v == 42},
                          {("switch", "handmade"): 42, ("switch", "program"): 42})
         copies = {len(xs) for (cache, means), xs in self.latest.copies.items()
