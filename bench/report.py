@@ -811,8 +811,8 @@ def write_block_limit(run):
                      "%.3f" % (base / median(loop[bs]))])
     return ["Onto an existing target the copies are held to their twins, not to "
             "CopyFileA: CopyFileA moves 65536 bytes a call, and the copies must use "
-            "their own block sizes, which cost as much in a bare loop of reads and "
-            "writes (the next section has the loops):", ""] + table(
+            "their own block sizes, which cost time in a bare loop of reads and "
+            "writes too, with nothing of ours in it (the next section has the loops):", ""] + table(
         ["Copy", "Its block size", "Throughput against CopyFileA (95 % interval)",
          "A bare loop of that block size against one of 65536 bytes"], rows)
 
