@@ -31,6 +31,8 @@
 
 #include <windows.h>
 
+#include "runtime/CreateOrEmpty.h" // needs <windows.h> first
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,14 +66,13 @@ bool Execute(const std::string& source, const std::string& target) {
     return copy.ErrorCode == 0;
 }
 
-// CreateFile's create-or-empty as the run-time makes it: a new file first,
-// then the plain create-or-empty.
+// CreateFile's create-or-empty with the run-time's own order of dispositions
+// (a new file first), which inlines to the two calls.
 HANDLE CreateOrEmptyByHand(const char* path, DWORD access, DWORD share) {
-    const HANDLE h =
-        CreateFileA(path, access, share, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE)
-        return h;
-    return CreateFileA(path, access, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return CreateOrEmpty([&](DWORD disposition) {
+        return CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    });
 }
 
 // Reads and writes `size` bytes in passes of `block` bytes and a last,
@@ -101,7 +102,8 @@ bool InstallTwin(const char* source, const char* target) {
     LARGE_INTEGER size{};
     bool ok = to != INVALID_HANDLE_VALUE && GetFileSizeEx(from, &size);
     if (ok && size.QuadPart > 0) {
-        const DWORD block = size.QuadPart < 61440 ? static_cast<DWORD>(size.QuadPart) : 61440;
+        constexpr DWORD kPass = TFileStream::CopyBufferSize;
+        const DWORD block = size.QuadPart < kPass ? static_cast<DWORD>(size.QuadPart) : kPass;
         const auto buffer = std::make_unique_for_overwrite<char[]>(block);
         ok = Passes(from, to, buffer.get(), size.QuadPart, block);
     }
@@ -140,7 +142,7 @@ bool ExecuteTwin(const char* source, const char* target) {
         }
         CloseHandle(a);
     }
-    const std::unique_ptr<char[]> buffer(new char[64000]);
+    const std::unique_ptr<char[]> buffer(new char[TcopyFile::kBlockSize]);
     const DWORD access = GENERIC_READ | GENERIC_WRITE, share = FILE_SHARE_READ | FILE_SHARE_WRITE;
     const HANDLE from =
         CreateFileA(source, access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -151,7 +153,8 @@ bool ExecuteTwin(const char* source, const char* target) {
     HANDLE to = INVALID_HANDLE_VALUE;
     if (ok) {
         to = CreateOrEmptyByHand(target, access, share);
-        ok = to != INVALID_HANDLE_VALUE && Passes(from, to, buffer.get(), size.QuadPart, 64000);
+        ok = to != INVALID_HANDLE_VALUE &&
+             Passes(from, to, buffer.get(), size.QuadPart, TcopyFile::kBlockSize);
     }
     CloseHandle(from);
     if (to != INVALID_HANDLE_VALUE)
