@@ -793,14 +793,25 @@ def write_copies(run):
     return out
 
 
+def loop_samples(run):
+    """The bare loops' times onto an existing target by block size, or None
+    unless every block size was measured."""
+    loop = {bs: run.copies.get(("replace", "loop%d" % bs)) for bs in BLOCK_SIZES}
+    return loop if all(loop.values()) else None
+
+
+def loop_throughput(loop, bs):
+    """A loop's throughput against the loop of CopyFileA's block size."""
+    return median(loop[65536]) / median(loop[bs])
+
+
 def write_block_limit(run):
     """Onto an existing target, each copy against CopyFileA beside the same
     comparison for a bare loop of its block size: the limit that the block
     sizes set, which no code of ours can lift."""
-    loop = {bs: run.copies.get(("replace", "loop%d" % bs)) for bs in BLOCK_SIZES}
-    if not all(loop.values()):
+    loop = loop_samples(run)
+    if not loop:
         return []
-    base = median(loop[65536])
     rows = []
     for means, bs in (("install", 61440), ("execute", 64000)):
         ratio = copy_ratio(run, "replace", means, "copyfile")
@@ -808,7 +819,7 @@ def write_block_limit(run):
             continue
         low, high = copy_interval(run, "replace", means, "copyfile")
         rows.append([MEANS[means], "%d bytes" % bs, "%.3f (%.3f – %.3f)" % (ratio, low, high),
-                     "%.3f" % (base / median(loop[bs]))])
+                     "%.3f" % loop_throughput(loop, bs)])
     return ["Onto an existing target the copies are held to their twins, not to "
             "CopyFileA: CopyFileA moves 65536 bytes a call, and the copies must use "
             "their own block sizes, which cost time in a bare loop of reads and "
@@ -818,11 +829,10 @@ def write_block_limit(run):
 
 
 def write_loop(run):
-    loop = {bs: run.copies.get(("replace", "loop%d" % bs)) for bs in BLOCK_SIZES}
-    if not all(loop.values()):
+    loop = loop_samples(run)
+    if not loop:
         return []
-    base = median(loop[65536])
-    rows = [["%d bytes" % bs, spread(loop[bs], sec), "%.3f" % (base / median(loop[bs]))]
+    rows = [["%d bytes" % bs, spread(loop[bs], sec), "%.3f" % loop_throughput(loop, bs)]
             for bs in BLOCK_SIZES]
     return ["### The block size alone, under Wine", "",
             "A loop of nothing but ReadFile and WriteFile in `qd_bench_copy` with "

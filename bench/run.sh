@@ -369,38 +369,34 @@ for means in "${copy_kinds[@]}"; do
 done
 rm -f "$small" "$dst"
 
-# --- what the start-up asks of the wineserver ------------------------------
-# One more launch of each program under a wineserver that logs every request:
-# how many requests each makes, and of what kind, before its window shows.
+# --- what the start-up and the switch ask of the wineserver ----------------
+# The launcher's arguments, under a wineserver that logs every request, with
+# the launcher's hidden window keeping the desktop alive; the log is left in
+# $work/server.log for bench/requests.py.
+logged_launch() { # launcher arguments...
+    stop_server
+    wineserver -f -d2 2>"$work/server.log" &
+    server_pid=$!
+    sleep 0.5
+    wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
+    keep_pid=$!
+    run wine "$launch" "$@" </dev/null >/dev/null 2>&1
+    stop_server
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+}
+
+# One more launch of each program: how many requests each makes, and of what
+# kind, before its window shows.
 say "start-up requests (wineserver log)"
-stop_server
-wineserver -f -d2 2>"$work/server.log" &
-server_pid=$!
-sleep 0.5
-wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
-keep_pid=$!
-run wine "$launch" startup 1 1 "$(winpath "$bare")" "$(winpath "$handmade")" "$(winpath "$program")" \
-    </dev/null >/dev/null 2>&1
-stop_server
-wait "$server_pid" 2>/dev/null || true
-server_pid=""
+logged_launch startup 1 1 "$(winpath "$bare")" "$(winpath "$handmade")" "$(winpath "$program")"
 python3 "$here/bench/requests.py" "$work/server.log" qd_bench_bare.exe=bare \
     qd_bench_handmade.exe=handmade QuorlDezadur.exe=program >>"$raw"
-rm -f "$work/server.log"
 
-# And one more switch of each under such a server: what each asks of it from
-# the press of the box's OK button until the installer window shows.
+# And one more switch of each: what each asks from the press of the box's OK
+# button until the installer window shows.
 say "switch requests (wineserver log)"
-wineserver -f -d2 2>"$work/server.log" &
-server_pid=$!
-sleep 0.5
-wine "$launch" keepalive </dev/null >/dev/null 2>&1 &
-keep_pid=$!
-run wine "$launch" switch 1 0 "$(winpath "$handmade")" "$(winpath "$program")" \
-    </dev/null >/dev/null 2>&1
-stop_server
-wait "$server_pid" 2>/dev/null || true
-server_pid=""
+logged_launch switch 1 0 "$(winpath "$handmade")" "$(winpath "$program")"
 python3 "$here/bench/requests.py" --after-presses 2 "$work/server.log" \
     qd_bench_handmade.exe=switch-handmade QuorlDezadur.exe=switch-program >>"$raw"
 rm -f "$work/server.log"
