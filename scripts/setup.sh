@@ -45,5 +45,7 @@ cmake -S "$here" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/$toolchain" \
     -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" -j2
-# The release archive (release/ of the build), which end-to-end tests unpack.
+# The release archive (release/ of the build), which end-to-end tests unpack,
+# and the test archive beside it, which scripts/test-archive.sh runs.
 cmake --build "$build" --target package
+cmake --build "$build" --target test-package

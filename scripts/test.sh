@@ -67,12 +67,13 @@ esac
 bash "$src/scripts/setup.sh"
 echo "test: set-up and build took $((SECONDS - began)) s"
 
-# The sources follow .clang-format, and the benchmark report's own tests
-# pass (they need no Wine); a failure of either fails the run, after the
-# suites have run.
+# The sources follow .clang-format, and the benchmark report's own tests and
+# the test archive check's pass (they need no Wine); a failure of any fails
+# the run, after the suites have run.
 format_rc=0 bench_rc=0
 bash "$src/scripts/format.sh" || format_rc=1
 (cd "$src/bench" && python3 -m unittest -q) || bench_rc=1
+(cd "$src/scripts" && python3 -B -m unittest -q test_archive_check) || bench_rc=1
 
 if [ "$src" = "$here" ]; then
     mkdir -p "$build/Testing"
@@ -171,12 +172,32 @@ fi
 
 echo "test: ${summary:-ctest printed no summary} (ctest took $((SECONDS - ctest_began)) s," \
     "all $((SECONDS - began)) s)"
+
+# The test archive, run as a person on Windows runs it, must give the same
+# verdicts as this ctest run gave (scripts/test-archive.sh); only on a run of
+# every test of GCC's build, which is the build whose archive ships.
+archive_rc=0
+if [ $# -eq 0 ] && [ "${QD_COMPILER:-gcc}" = gcc ]; then
+    archive_began=$SECONDS
+    QD_SESSION_DIR=$session bash "$src/scripts/session.sh" exec \
+        ctest --test-dir "$build" --show-only=json-v1 >"$work/ctest-tests.json"
+    logs=(--log "$log")
+    [ -f "${rerun_log:-}" ] && logs+=(--log "$rerun_log")
+    python3 "$src/scripts/archive_check.py" ctest --tests "$work/ctest-tests.json" "${logs[@]}" \
+        --out "$work/ctest-verdicts.json"
+    bash "$src/scripts/test-archive.sh" "$build" "$work/ctest-verdicts.json" || archive_rc=1
+    echo "test: the test archive's check took $((SECONDS - archive_began)) s"
+fi
 if [ "$format_rc" -ne 0 ]; then
     echo "test: the sources differ from .clang-format (listed above)" >&2
     [ "$rc" -ne 0 ] || rc=1
 fi
+if [ "$archive_rc" -ne 0 ]; then
+    echo "test: the test archive's check failed (above)" >&2
+    [ "$rc" -ne 0 ] || rc=1
+fi
 if [ "$bench_rc" -ne 0 ]; then
-    echo "test: the benchmark report's tests failed (above)" >&2
+    echo "test: the benchmark report's or the archive check's own tests failed (above)" >&2
     [ "$rc" -ne 0 ] || rc=1
 fi
 exit "$rc"
