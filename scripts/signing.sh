@@ -184,19 +184,19 @@ failures=(
     "no-time-stamp|QD_SIGN_TIMESTAMP_URL (http://127.0.0.1:9/) gave no time stamp|QD_SIGN_CERT=$keys/cert.pem QD_SIGN_KEY=$keys/key.pem QD_SIGN_TIMESTAMP_URL=http://127.0.0.1:9/"
 )
 for line in "${failures[@]}"; do
-    IFS='|' read -r case message settings <<<"$line"
+    IFS="|" read -r what message settings <<<"$line"
     read -r -a settings <<<"$settings"
-    mkdir "$work/$case"
-    cp "$archive" "$(dirname "$archive")/SHA256SUMS" "$work/$case/"
-    if pack "$case" "${settings[@]}"; then
-        bad "$case: the packaging succeeded"
-    elif ! tr -s ' \n' '  ' <"$work/$case.log" | grep -qF "$message"; then
-        cat "$work/$case.log" >&2
-        bad "$case: cpack's output does not say \"$message\""
-    elif [ -e "$work/$case/$name" ] || [ -e "$work/$case/SHA256SUMS" ]; then
-        bad "$case: an archive or SHA256SUMS was left in the output folder"
+    mkdir "$work/$what"
+    cp "$archive" "$(dirname "$archive")/SHA256SUMS" "$work/$what/"
+    if pack "$what" "${settings[@]}"; then
+        bad "$what: the packaging succeeded"
+    elif ! tr -s ' \n' '  ' <"$work/$what.log" | grep -qF "$message"; then
+        cat "$work/$what.log" >&2
+        bad "$what: cpack's output does not say \"$message\""
+    elif [ -e "$work/$what/$name" ] || [ -e "$work/$what/SHA256SUMS" ]; then
+        bad "$what: an archive or SHA256SUMS was left in the output folder"
     else
-        ok "$case: fails, and says so"
+        ok "$what: fails, and says so"
     fi
 done
 
