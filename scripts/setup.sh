@@ -18,6 +18,7 @@ packages=(
     xserver-xephyr       # two monitors for the error box's end-to-end test
     googletest python3
     procps acl
+    osslsigncode openssl # the signed release archive and its checks (signing.sh)
 )
 
 missing=()

@@ -7,7 +7,10 @@ the build's dist folder is used for the run.
 
 Run one test as `python3 test_package.py Archive.test_layout`; CTest runs
 each as e2e.<name> (tests/e2e/CMakeLists.txt). Besides what harness.py
-needs, QD_PACKAGE (the archive) and QD_VERSION (the project's version).
+needs, QD_PACKAGE (the archive) and QD_VERSION (the project's version);
+QD_PACKAGE_SIGNED=1 when the archive's program must carry an Authenticode
+signature (scripts/signing.sh runs these tests on a signed archive), else
+it must carry none.
 """
 
 import os
@@ -32,6 +35,24 @@ def archive_path(test):
         test.fail("the release archive %r is missing: build the `package` target "
                   "(scripts/setup.sh does) before the tests" % path)
     return path
+
+
+def split_signature(exe):
+    """A PE file as (image, certificate table): the table that Authenticode
+    signing appends (None if there is none), and the rest, with what signing
+    writes into the headers zeroed (the CheckSum and the table's data
+    directory entry)."""
+    pe = struct.unpack_from("<I", exe, 0x3C)[0]
+    optional = pe + 24
+    magic = struct.unpack_from("<H", exe, optional)[0]
+    directories = optional + (112 if magic == 0x20B else 96)
+    entry = directories + 8 * 4  # IMAGE_DIRECTORY_ENTRY_SECURITY
+    offset, size = struct.unpack_from("<II", exe, entry)
+    table = exe[offset:offset + size] if size else None
+    image = bytearray(exe[:offset] if size else exe)
+    image[optional + 64:optional + 68] = bytes(4)
+    image[entry:entry + 8] = bytes(8)
+    return bytes(image), table
 
 
 def fixed_file_version(exe):
@@ -83,10 +104,35 @@ class Archive(unittest.TestCase):
             self.assertNotIn("\\", name)
             self.assertFalse(name.startswith("/") or ".." in name.split("/"), name)
         dist = os.environ["QD_DIST_DIR"]
-        self.assertEqual(self.files[EXE], read_bytes(os.path.join(dist, EXE)),
-                         "the archive's program is not the one this build made")
+        built = read_bytes(os.path.join(dist, EXE))
+        self.assertTrue(split_signature(built)[1] is None, "dist's program is signed")
+        if os.environ.get("QD_PACKAGE_SIGNED") == "1":
+            self.assert_signed_copy(self.files[EXE], built)
+        else:
+            self.assertTrue(split_signature(self.files[EXE])[1] is None,
+                            "the archive's program is signed (QD_PACKAGE_SIGNED is not 1)")
+            self.assertEqual(self.files[EXE], built,
+                             "the archive's program is not the one this build made")
         self.assertEqual(self.files[DATA], read_bytes(os.path.join(dist, *DATA.split("/"))),
                          "the archive's modification file is not the shipped one")
+
+    def assert_signed_copy(self, packed, built):
+        # The build's program, signed: the table at its end is the file's
+        # last part, starts on an 8-byte boundary (zeros pad up to it) and
+        # holds one WIN_CERTIFICATE of PKCS#7 signed data (revision 2.0,
+        # type 2), padded to 8 bytes.
+        image, table = split_signature(packed)
+        self.assertIsNotNone(table, "the archive's program is not signed")
+        self.assertEqual(len(image) + len(table), len(packed), "the table ends the file")
+        self.assertEqual(len(image) % 8, 0, "the table starts on an 8-byte boundary")
+        length, revision, kind = struct.unpack_from("<IHH", table)
+        self.assertEqual((revision, kind), (0x0200, 0x0002), "WIN_CERTIFICATE revision, type")
+        self.assertEqual((length + 7) // 8 * 8, len(table), "one certificate in the table")
+        unsigned = split_signature(built)[0]
+        padding = len(image) - len(unsigned)
+        self.assertTrue(0 <= padding < 8, "%d bytes between the program and its table" % padding)
+        self.assertEqual(image, unsigned + bytes(padding),
+                         "the archive's program is not the one this build made, signed")
 
     @ctest("package_version")
     def test_version_in_name_and_program(self):
