@@ -459,4 +459,15 @@ bool FullDriveRequired() {
     return value && std::string(value) == "1";
 }
 
+// What the cases do with the drive: they write at its root until it is full
+// (files a little larger than its free room, and a filler), watch its whole
+// tree for changes meanwhile, and delete what they wrote.
+std::string FullDriveRemedy() {
+    return "no small drive to fill (QD_FULL_DRIVE unset); name one with run-tests.cmd "
+           "/full-drive E: (QD_FULL_DRIVE=E:): a drive of this machine with more than 0 and less "
+           "than 16 MiB free, writable by this user and written by nothing else meanwhile, such "
+           "as a small virtual disk; the cases fill it to the last byte at its root and delete "
+           "what they wrote";
+}
+
 } // namespace qdtest

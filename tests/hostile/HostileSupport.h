@@ -179,6 +179,8 @@ std::string LeftOnDisk(const Changes& changes, const std::string& at,
 std::string FullDrive();
 // Whether the run demands that drive (QD_REQUIRE_FULL_DRIVE=1).
 bool FullDriveRequired();
+// Why a disk-full case is skipped and what it needs of a drive, for the skip.
+std::string FullDriveRemedy();
 // Declares `name` as the small drive; without one the test ends here,
 // failed where the run demands the drive and skipped (and noted) otherwise.
 #define QD_HOSTILE_FULL_DRIVE(name)                                                                \
@@ -186,8 +188,7 @@ bool FullDriveRequired();
     if (name.empty()) {                                                                            \
         if (::qdtest::FullDriveRequired())                                                         \
             FAIL() << "QD_FULL_DRIVE names no small drive (QD_REQUIRE_FULL_DRIVE=1)";              \
-        QD_HOSTILE_SKIP("no small drive of its own (QD_FULL_DRIVE unset): scripts/test.sh mounts " \
-                        "one as root and maps it as a drive letter");                              \
+        QD_HOSTILE_SKIP(::qdtest::FullDriveRemedy());                                              \
     }
 
 } // namespace qdtest
