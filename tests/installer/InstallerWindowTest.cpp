@@ -240,8 +240,7 @@ TEST_F(InstallerTest, EnterInTheTargetFieldDoesNotInstallButEnterOrSpaceOnTheBut
     NoteBranch(UnderWine()
                    ? "the foreground granted at once"
                    : "the foreground taken under SetForegroundWindow's rules, else skipped");
-    if (const std::string missing = ForegroundMissing(Form2->Handle()); !missing.empty())
-        GTEST_SKIP() << missing;
+    QD_SKIP_WITHOUT_FOREGROUND(Form2->Handle());
     ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form2->Handle(); }, 2000));
     auto press = [](WORD key) {
         INPUT keys[2] = {};

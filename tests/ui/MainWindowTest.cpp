@@ -205,6 +205,7 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
         SCOPED_TRACE(r.name);
         Form2->Hide();
         Form1->Show();
+        QD_SKIP_WITHOUT_FOREGROUND(Form1->Handle());
         ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
         std::vector<qdtest::BoxSeen> seen;
         {
@@ -232,6 +233,7 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
 
 TEST_F(MainWindow, TheBoxIsCentredModalAndTimersTickWhileItIsOpen) {
     Form1->Show();
+    QD_SKIP_WITHOUT_FOREGROUND(Form1->Handle());
     ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
     // A timer of this thread looks at the program while the box is open. The
     // box is answered only once the timer has seen it, or after five seconds:
@@ -411,6 +413,7 @@ class InstallerWindowRefused {
 
 TEST_F(MainWindow, ASwitchThatFailsAfterTheHideEndsTheProgramOnceItsErrorBoxIsAnswered) {
     Form1->Show();
+    QD_SKIP_WITHOUT_FOREGROUND(Form1->Handle());
     ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
     HWND entry = static_cast<HWND>(Application->Handle());
     const InstallerWindowRefused refused;
@@ -605,6 +608,7 @@ TEST_F(MainWindow, TheErrorBoxsOwnerStandsInTheActiveWindowWhileTheBoxIsOpen) {
         c.form->Show();
         HWND window = c.form->Handle();
         SetWindowPos(window, nullptr, c.left, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        QD_SKIP_WITHOUT_FOREGROUND(window);
         ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
         RECT windowRect{}, ownerWhileOpen{};
         GetWindowRect(window, &windowRect);
