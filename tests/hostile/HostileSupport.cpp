@@ -1,6 +1,7 @@
 #include "hostile/HostileSupport.h"
 
 #include "runtime/Paths.h"
+#include "support/Host.h"
 
 #include <algorithm>
 #include <atomic>
@@ -355,6 +356,17 @@ bool OpensAWritableDeviceOtherThanNull(const std::string& path) {
     const DWORD type = GetFileType(h);
     CloseHandle(h);
     return type == FILE_TYPE_CHAR && _stricmp(ExpandFileName(path).c_str(), "\\\\.\\NUL") != 0;
+}
+
+bool NamesADevice(const std::string& path) {
+    return ExpandFileName(path).rfind("\\\\.\\", 0) == 0;
+}
+
+std::string RealDeviceRemedy() {
+    if (UnderWine())
+        return "run the tests as a user who may not open the host's port (not root; "
+               "scripts/test.sh runs them as an unprivileged user)";
+    return "nothing to provide here: the case runs on a machine without that port";
 }
 
 // ------------------------------------------------------- the copy component

@@ -127,6 +127,15 @@ DWORD SystemCreateCode(const std::string& path, const std::string& holdSource);
 // device: such a device (a serial port, say) is real hardware the tests will
 // not write to.
 bool OpensAWritableDeviceOtherThanNull(const std::string& path);
+// Whether the system takes the path for a DOS device: its full path is then
+// "\\.\NAME". Windows 11 is reported to take a reserved name with an
+// extension ("CON.uti") for an ordinary file name; Wine and Windows 10 take
+// it for the device.
+bool NamesADevice(const std::string& path);
+// How a run gets such a device name refused, for the skip: under Wine, a
+// user who may not open the host's port (not root); on Windows a machine
+// without that port.
+std::string RealDeviceRemedy();
 
 // ------------------------------------------------------- the copy component
 
