@@ -3,6 +3,7 @@
 // expect, and that the picture matches the element table pixel by pixel.
 
 #include "gen/Draw.h"
+#include "support/Host.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,28 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes ReadFile(const char* path) {
+Bytes ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+const std::string& PicturePath() {
+    static const std::string path = qdtest::FixturePath("assets/buttonbar.bmp", QD_SOURCE_DIR);
+    return path;
+}
+
+const std::string& IconPath() {
+    static const std::string path = qdtest::FixturePath("assets/mainicon.ico", QD_SOURCE_DIR);
+    return path;
+}
+
 const Bytes& PictureFile() {
-    static const Bytes bytes = ReadFile(QD_PICTURE_PATH);
+    static const Bytes bytes = ReadFile(PicturePath());
     return bytes;
 }
 
 const Bytes& IconFile() {
-    static const Bytes bytes = ReadFile(QD_ICON_PATH);
+    static const Bytes bytes = ReadFile(IconPath());
     return bytes;
 }
 
@@ -113,8 +124,8 @@ void ExpectSameBytes(const Bytes& committed, const Bytes& drawn, const char* fil
 }
 
 TEST(CommittedAssets, AreExactlyWhatTheGeneratorDraws) {
-    ASSERT_FALSE(PictureFile().empty()) << "cannot read " << QD_PICTURE_PATH;
-    ASSERT_FALSE(IconFile().empty()) << "cannot read " << QD_ICON_PATH;
+    ASSERT_FALSE(PictureFile().empty()) << "cannot read " << PicturePath();
+    ASSERT_FALSE(IconFile().empty()) << "cannot read " << IconPath();
     ExpectSameBytes(PictureFile(), EncodeBmp(DrawButtonBar()), "buttonbar.bmp");
     ExpectSameBytes(IconFile(), EncodeIcon(DrawMainIcon()), "mainicon.ico");
 }
@@ -158,7 +169,7 @@ constexpr Element Elements[] = {
 class ButtonBar : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(PictureFile().size(), BmpFileSize) << "cannot read " << QD_PICTURE_PATH;
+        ASSERT_EQ(PictureFile().size(), BmpFileSize) << "cannot read " << PicturePath();
     }
     Rgb At(int x, int y) const { return pixels_.At(x, y); }
 
@@ -336,7 +347,7 @@ TEST_F(ButtonBar, InstallModCarriesARedArrowPointingRight) {
 class MainIcon : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_EQ(IconFile().size(), IconFileSize) << "cannot read " << QD_ICON_PATH;
+        ASSERT_EQ(IconFile().size(), IconFileSize) << "cannot read " << IconPath();
     }
     Rgb At(int x, int y) const { return pixels_.At(x, y); }
 

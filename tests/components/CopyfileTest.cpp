@@ -492,7 +492,8 @@ TEST(CopyFileBlocks, SizesSplitIntoWholeBlocksAndARemainder) {
 TEST_F(CopyFileTest, AnOriginOf2GiBAndOneByteIsCopiedWhole) {
     const std::int64_t size = (std::int64_t{1} << 31) + 1;
     if (FreeRoom(dir.Path()) < static_cast<std::uint64_t>(size) + (std::uint64_t{1} << 30))
-        GTEST_SKIP() << "needs 3 GiB of free room for the copy of a 2 GiB origin";
+        GTEST_SKIP() << "less than 3 GiB free for the copy of a 2 GiB origin; free 3 GiB on the "
+                        "drive of the temporary folder (TEMP)";
     struct Cleanup {
         std::string a, b;
         ~Cleanup() {

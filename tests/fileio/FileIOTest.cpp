@@ -4,6 +4,7 @@
 #include "runtime/FileIO.h"
 
 #include "support/FileFixture.h"
+#include "support/Host.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -326,11 +327,24 @@ TEST_F(SameFileSpelling, SpellingsOfOneFile) {
     for (const auto& s : spellings)
         EXPECT_TRUE(SameFile(target, s)) << s;
 
+    // Wine makes up an 8.3 name for every long one; Windows keeps them only
+    // on volumes where their creation is on (fsutil 8dot3name), and the
+    // name with blanks then has one.
     char shortName[MAX_PATH];
     const DWORD length = GetShortPathNameA(target.c_str(), shortName, sizeof shortName);
     ASSERT_GT(length, 0u);
-    EXPECT_NE(std::string(shortName, length), target) << "no short name to try";
-    EXPECT_TRUE(SameFile(target, std::string(shortName, length))) << shortName;
+    const std::string shortSpelling(shortName, length);
+    if (UnderWine()) {
+        NoteBranch("an 8.3 name made up for the long one");
+        EXPECT_NE(shortSpelling, target) << "no short name to try";
+    } else {
+        NoteBranch("an 8.3 name where the volume makes them, else skipped");
+        if (shortSpelling == target)
+            GTEST_SKIP() << "the volume of the temporary folder makes no 8.3 names; turn them on "
+                            "(fsutil 8dot3name set <drive>: 0, as an administrator) or let TEMP "
+                            "name a folder on a volume that makes them";
+    }
+    EXPECT_TRUE(SameFile(target, shortSpelling)) << shortName;
 }
 
 TEST_F(SameFileSpelling, DifferentOrMissingFilesAreNotTheSame) {

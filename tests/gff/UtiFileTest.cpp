@@ -3,6 +3,7 @@
 #include "gff/GffDescription.h"
 #include "gff/GffReader.h"
 #include "gff/GffWriter.h"
+#include "support/Host.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,13 @@ using namespace qd::gff;
 
 namespace {
 
-const std::string kSourceDir = QD_SOURCE_DIR;
-
 Bytes CommittedFile() {
-    return ReadFileBytes(kSourceDir + "/quorldata/a_antipoison.uti");
+    return ReadFileBytes(qdtest::FixturePath("quorldata/a_antipoison.uti", QD_SOURCE_DIR));
 }
 
 Document Description() {
-    const Bytes text = ReadFileBytes(kSourceDir + "/tools/gff/a_antipoison.item.txt");
+    const Bytes text =
+        ReadFileBytes(qdtest::FixturePath("tools/gff/a_antipoison.item.txt", QD_SOURCE_DIR));
     return ParseDescription(std::string(text.begin(), text.end()));
 }
 

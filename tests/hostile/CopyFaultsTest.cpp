@@ -126,8 +126,8 @@ TEST_F(HostileCopyFaults, ReadOnlyFiles) {
             if (PermissionsRequired())
                 FAIL() << "the system lets this user write a read-only file "
                           "(QD_REQUIRE_PERMISSIONS=1)";
-            QD_HOSTILE_SKIP("the system lets this user write a read-only file (Wine does for "
-                            "root); run as an unprivileged user to check this");
+            QD_HOSTILE_SKIP("the system lets this user write a read-only file; " +
+                            ReadOnlyRemedy());
         }
         copy->Warning = false;
         const Result r = Run(c.what);

@@ -8,7 +8,9 @@
 #include "hostile/HostilePaths.h"
 #include "hostile/HostileSupport.h"
 #include "runtime/FileIO.h"
+#include "runtime/Paths.h"
 #include "support/FileFixture.h"
+#include "support/Host.h"
 #include "support/Raised.h"
 
 #include <gtest/gtest.h>
@@ -72,9 +74,23 @@ TEST_P(HostileCopyPath, AsTheDestination) {
                        ? "refused (longer than the file layer holds)"
                    : c.expect == Expect::SameFile ? "the origin itself (32)"
                                                   : ExpectName(c.expect));
-    if (c.expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
-        QD_HOSTILE_SKIP(typed + " opens a real device here (a serial or printer port) that the "
-                                "test will not write to; as an unprivileged user it is refused");
+    // A reserved name that the system spells as a file is held to what a
+    // file name gets.
+    Expect expect = c.expect;
+    if (expect == Expect::Device) {
+        if (NamesADevice(typed)) {
+            NoteBranch("a device name: taken by the device, or refused");
+        } else {
+            expect = Expect::SystemDecides;
+            NoteBranch("a reserved name spelt as a file (" + ExpandFileName(typed) +
+                       "): a copy there, or refused");
+        }
+    }
+    if (expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
+        QD_HOSTILE_SKIP(typed +
+                        " opens a real device here (a serial or printer port) that the "
+                        "test will not write to; " +
+                        RealDeviceRemedy());
 
     const auto watched = PlacesToWatch(p.tree);
     const Snapshot before = TakeSnapshot(watched);
@@ -114,7 +130,7 @@ TEST_P(HostileCopyPath, AsTheDestination) {
         expectRefused();
         return;
     }
-    switch (c.expect) {
+    switch (expect) {
     case Expect::Copy:
         expectCopy();
         break;

@@ -5,11 +5,13 @@
 // comctl32=n,b). The installer window's gauge must get the system's common
 // controls all the same. This test program has its own main, not the
 // program's process entry, so the entry's restriction of the DLL search does
-// not help here: the loading itself must ask for System32.
+// not help here: the loading itself must ask for System32. Under Wine without
+// that override the plant would never be taken, and the test is skipped.
 
 #include "Unit2.h"
 #include "hostile/HostileSupport.h"
 #include "support/FileFixture.h"
+#include "support/Host.h"
 #include "support/Program.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +41,13 @@ std::string System32File(const char* name) {
 } // namespace
 
 TEST(HostileDllSearch, ACommonControlsLibraryBesideTheProgramIsNotLoaded) {
+    if (!NativeDllPreferred("comctl32"))
+        QD_HOSTILE_SKIP("Wine loads its own comctl32 whatever lies beside the program, so the "
+                        "plant proves nothing; set WINEDLLOVERRIDES=comctl32=n,b for this program");
+    NoteBranch(UnderWine() ? "comctl32 from System32 with comctl32=n,b in effect, as Windows "
+                             "would search the program's folder first"
+                           : "comctl32 from System32, not the comctl32.dll beside the program "
+                             "(not a known DLL, so its folder would be searched first)");
     const std::string label = "comctl32.dll beside the program";
     const std::string planted = StagedFolder() + "comctl32.dll";
     const std::string mark = StagedFolder() + kPlantedMarkName;

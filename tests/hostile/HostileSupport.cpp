@@ -1,6 +1,7 @@
 #include "hostile/HostileSupport.h"
 
 #include "runtime/Paths.h"
+#include "support/Host.h"
 
 #include <algorithm>
 #include <atomic>
@@ -357,6 +358,17 @@ bool OpensAWritableDeviceOtherThanNull(const std::string& path) {
     return type == FILE_TYPE_CHAR && _stricmp(ExpandFileName(path).c_str(), "\\\\.\\NUL") != 0;
 }
 
+bool NamesADevice(const std::string& path) {
+    return ExpandFileName(path).rfind("\\\\.\\", 0) == 0;
+}
+
+std::string RealDeviceRemedy() {
+    if (UnderWine())
+        return "run the tests as a user who may not open the host's port (not root; "
+               "scripts/test.sh runs them as an unprivileged user)";
+    return "nothing to provide here: the case runs on a machine without that port";
+}
+
 // ------------------------------------------------------- the copy component
 
 std::string Executed::Describe() const {
@@ -457,6 +469,17 @@ std::string FullDrive() {
 bool FullDriveRequired() {
     const char* value = std::getenv("QD_REQUIRE_FULL_DRIVE");
     return value && std::string(value) == "1";
+}
+
+// What the cases do with the drive: they write at its root until it is full
+// (files a little larger than its free room, and a filler), watch its whole
+// tree for changes meanwhile, and delete what they wrote.
+std::string FullDriveRemedy() {
+    return "no small drive to fill (QD_FULL_DRIVE unset); name one with run-tests.cmd "
+           "/full-drive E: (QD_FULL_DRIVE=E:): a drive of this machine with more than 0 and less "
+           "than 16 MiB free, writable by this user and written by nothing else meanwhile, such "
+           "as a small virtual disk; the cases fill it to the last byte at its root and delete "
+           "what they wrote";
 }
 
 } // namespace qdtest

@@ -127,6 +127,15 @@ DWORD SystemCreateCode(const std::string& path, const std::string& holdSource);
 // device: such a device (a serial port, say) is real hardware the tests will
 // not write to.
 bool OpensAWritableDeviceOtherThanNull(const std::string& path);
+// Whether the system takes the path for a DOS device: its full path is then
+// "\\.\NAME". Windows 11 is reported to take a reserved name with an
+// extension ("CON.uti") for an ordinary file name; Wine and Windows 10 take
+// it for the device.
+bool NamesADevice(const std::string& path);
+// How a run gets such a device name refused, for the skip: under Wine, a
+// user who may not open the host's port (not root); on Windows a machine
+// without that port.
+std::string RealDeviceRemedy();
 
 // ------------------------------------------------------- the copy component
 
@@ -179,6 +188,8 @@ std::string LeftOnDisk(const Changes& changes, const std::string& at,
 std::string FullDrive();
 // Whether the run demands that drive (QD_REQUIRE_FULL_DRIVE=1).
 bool FullDriveRequired();
+// Why a disk-full case is skipped and what it needs of a drive, for the skip.
+std::string FullDriveRemedy();
 // Declares `name` as the small drive; without one the test ends here,
 // failed where the run demands the drive and skipped (and noted) otherwise.
 #define QD_HOSTILE_FULL_DRIVE(name)                                                                \
@@ -186,8 +197,7 @@ bool FullDriveRequired();
     if (name.empty()) {                                                                            \
         if (::qdtest::FullDriveRequired())                                                         \
             FAIL() << "QD_FULL_DRIVE names no small drive (QD_REQUIRE_FULL_DRIVE=1)";              \
-        QD_HOSTILE_SKIP("no small drive of its own (QD_FULL_DRIVE unset): scripts/test.sh mounts " \
-                        "one as root and maps it as a drive letter");                              \
+        QD_HOSTILE_SKIP(::qdtest::FullDriveRemedy());                                              \
     }
 
 } // namespace qdtest

@@ -148,8 +148,7 @@ TEST_F(HostileInstallFaults, AReadOnlyTargetIsNotReplaced) {
     if (!MakeReadOnlyAndCheck(target)) {
         if (PermissionsRequired())
             FAIL() << "the system lets this user write a read-only file (QD_REQUIRE_PERMISSIONS=1)";
-        QD_HOSTILE_SKIP("the system lets this user write a read-only file (Wine does for root); "
-                        "run as an unprivileged user to check this");
+        QD_HOSTILE_SKIP("the system lets this user write a read-only file; " + ReadOnlyRemedy());
     }
     const Outcome o = Install("read-only target", target);
     EXPECT_EQ(o.raised.className, "EFCreateError");

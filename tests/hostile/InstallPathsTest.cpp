@@ -9,6 +9,7 @@
 #include "hostile/HostileSupport.h"
 #include "runtime/Paths.h"
 #include "support/FileFixture.h"
+#include "support/Host.h"
 #include "support/Program.h"
 #include "ui/Edit.h"
 
@@ -59,9 +60,23 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
     const std::string& typed = ready.typed;
     const std::string& lands = ready.lands;
     Note("expect", ExpectName(c.expect));
-    if (c.expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
-        QD_HOSTILE_SKIP(typed + " opens a real device here (a serial or printer port) that the "
-                                "test will not write to; as an unprivileged user it is refused");
+    // A reserved name that the system spells as a file is held to what a
+    // file name gets.
+    Expect expect = c.expect;
+    if (expect == Expect::Device) {
+        if (NamesADevice(typed)) {
+            NoteBranch("a device name: taken by the device, or refused");
+        } else {
+            expect = Expect::SystemDecides;
+            NoteBranch("a reserved name spelt as a file (" + ExpandFileName(typed) +
+                       "): a copy there, or refused");
+        }
+    }
+    if (expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
+        QD_HOSTILE_SKIP(typed +
+                        " opens a real device here (a serial or printer port) that the "
+                        "test will not write to; " +
+                        RealDeviceRemedy());
 
     const auto watched = PlacesToWatch(p.tree);
     const Snapshot before = TakeSnapshot(watched);
@@ -115,7 +130,7 @@ TEST_P(HostileInstallPath, EndsInACopyThereOrTheCreateError) {
         EXPECT_NE(code, 0u) << "the system takes the same create call now";
         EXPECT_EQ(TextDiff(raised.message, CreateErrorText(typed, code)), "");
     };
-    switch (c.expect) {
+    switch (expect) {
     case Expect::Copy:
         EXPECT_FALSE(raised.any) << raised.Describe();
         ExpectOneCopy(changes, typed, lands, shipped);

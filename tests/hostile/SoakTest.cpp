@@ -17,6 +17,7 @@
 #include "runtime/Exception.h"
 #include "runtime/FileIO.h"
 #include "support/FileFixture.h"
+#include "support/Host.h"
 #include "support/Program.h"
 
 #include <gtest/gtest.h>
@@ -211,11 +212,20 @@ TEST(HostileSoak, TheReadingsSeeALeak) {
         blocks.push_back(new char[1000]);
     const Reading after = Read();
     const std::int64_t leaked[kFigureCount] = {20, 20, 3, 2 << 20, 20, 20, 3, 2 << 20, 100000};
+    // Windows takes a GDI handle only with its upper word, the reuse count,
+    // so the count by table index sees next to nothing there; Wine takes the
+    // index alone.
+    constexpr std::size_t kGdiByIndex = 5;
+    NoteBranch(UnderWine() ? "GDI objects counted by table index see the leak"
+                           : "GDI objects by table index not counted (the handle's upper word "
+                             "is checked); the system's own GDI count sees the leak");
     for (std::size_t i = 0; i < kFigureCount; ++i) {
         const std::int64_t growth = after[i] - before[i];
         Note(std::string("leak seen.") + kFigures[i].key, std::to_string(growth));
         if (i < 4 && before[i] == 0 && after[i] == 0)
             continue; // not reported by this system
+        if (i == kGdiByIndex && !UnderWine())
+            continue;
         EXPECT_GE(growth, leaked[i]) << kFigures[i].what << " missed a leak";
     }
     for (char* b : blocks)

@@ -6,6 +6,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "installer/InstallerFixture.h"
+#include "support/Host.h"
 #include "support/MemoLines.h"
 #include "support/PlaceInParent.h"
 #include "support/ShownIcon.h"
@@ -41,12 +42,30 @@ TEST_F(InstallerTest, WindowIsCreatedHiddenWithTheStoredSettings) {
     EXPECT_FALSE(IsWindowVisible(h));
     EXPECT_EQ(Application->MainForm(), Form1);
     EXPECT_EQ(WindowText(h), "Ok, the installer... ");
-    RECT r{};
+    // The layout stores an outer size of 703 x 689 laid out on the classic
+    // frame (4-pixel sizing border, 19-pixel caption): a client area of
+    // 695 x 662, which the window keeps on any frame. Wine draws the classic
+    // frame, so there the outer size is the stored one too; Windows 10 draws
+    // a padded border and a taller caption, so there it is larger.
+    if (const std::string missing = StoredDensityMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
+    RECT r{}, client{};
     GetWindowRect(h, &r);
+    GetClientRect(h, &client);
     EXPECT_EQ(r.left, 188);
     EXPECT_EQ(r.top, 49);
-    EXPECT_EQ(r.right - r.left, 703);
-    EXPECT_EQ(r.bottom - r.top, 689);
+    EXPECT_EQ(client.right, 695);
+    EXPECT_EQ(client.bottom, 662);
+    if (UnderWine()) {
+        NoteBranch("outer size 703 x 689 as stored (Wine's classic frame), client 695 x 662");
+        EXPECT_EQ(r.right - r.left, 703);
+        EXPECT_EQ(r.bottom - r.top, 689);
+    } else {
+        NoteBranch("client 695 x 662 whatever the frame; the outer size is the system's frame "
+                   "around it");
+        EXPECT_GE(r.right - r.left, 703);
+        EXPECT_GE(r.bottom - r.top, 689);
+    }
     const LONG style = GetWindowLongA(h, GWL_STYLE);
     for (LONG bit : {WS_CAPTION, WS_THICKFRAME, WS_SYSMENU, WS_MINIMIZEBOX, WS_MAXIMIZEBOX})
         EXPECT_EQ(style & bit, bit) << std::hex << bit;
@@ -67,6 +86,8 @@ TEST_F(InstallerTest, WindowIsCreatedHiddenWithTheStoredSettings) {
 }
 
 TEST_F(InstallerTest, ControlsAreCreatedInOrderWithTheirStoredPlacesAndTexts) {
+    if (const std::string missing = StoredDensityMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     struct Expected {
         const char* name;
         const char* className;

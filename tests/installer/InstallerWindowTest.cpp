@@ -5,6 +5,7 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "installer/InstallerFixture.h"
+#include "support/Host.h"
 #include "support/BoxAnswer.h"
 #include "support/PlaceInParent.h"
 #include "support/Program.h"
@@ -58,10 +59,16 @@ TEST_F(InstallerTest, TabCyclesThroughMemoEditAndButtonOnly) {
 // The window made smaller than its controls gets scroll bars; scrolling moves
 // the controls, and the bars go again at the full size.
 TEST_F(InstallerTest, ScrollBarsAppearWhenTheWindowIsMadeSmallerThanItsControls) {
+    if (const std::string missing = StoredDensityMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     Form2->Show();
     HWND h = Form2->Handle();
     auto bars = [h] { return GetWindowLongA(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL); };
     EXPECT_EQ(bars(), 0) << "the stored size holds every control";
+    // The size it opened with, to go back to: the stored one on the classic
+    // frame, larger on a thicker one (Windows 10's padded border).
+    RECT opened{};
+    GetWindowRect(h, &opened);
 
     SetWindowPos(h, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(bars(), WS_HSCROLL | WS_VSCROLL);
@@ -82,7 +89,8 @@ TEST_F(InstallerTest, ScrollBarsAppearWhenTheWindowIsMadeSmallerThanItsControls)
     EXPECT_EQ(button.left, 336 - Form2->HorzScrollPos());
     EXPECT_EQ(button.bottom, client.bottom) << "scrolled to the end, the button is at the bottom";
 
-    SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(h, nullptr, 0, 0, opened.right - opened.left, opened.bottom - opened.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     EXPECT_EQ(bars(), 0);
     EXPECT_EQ(Form2->VertScrollPos(), 0);
     EXPECT_EQ(Form2->HorzScrollPos(), 0);
@@ -95,6 +103,8 @@ TEST_F(InstallerTest, ScrollBarsAppearWhenTheWindowIsMadeSmallerThanItsControls)
 TEST_F(InstallerTest, TabScrollsTheFocusedControlIntoView) {
     Form2->Show();
     HWND h = Form2->Handle();
+    RECT opened{}; // the size it opened with, to go back to
+    GetWindowRect(h, &opened);
     SetWindowPos(h, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_EQ(Form2->VertScrollPos(), 0);
     Form2->Memo1->SetFocus();
@@ -107,7 +117,8 @@ TEST_F(InstallerTest, TabScrollsTheFocusedControlIntoView) {
     EXPECT_LE(field.bottom, client.bottom) << "the field is in view";
     Form2->SelectNext(false); // back to the readme, which starts at the top
     EXPECT_EQ(Form2->VertScrollPos(), 0);
-    SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(h, nullptr, 0, 0, opened.right - opened.left, opened.bottom - opened.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The mouse wheel, as the system posts it to the control under the pointer
@@ -117,6 +128,8 @@ TEST_F(InstallerTest, TabScrollsTheFocusedControlIntoView) {
 TEST_F(InstallerTest, TheWheelOverAnyControlScrollsTheViewByTheSystemsSetting) {
     Form2->Show();
     HWND h = Form2->Handle();
+    RECT opened{}; // the size it opened with, to go back to
+    GetWindowRect(h, &opened);
     SetWindowPos(h, nullptr, 0, 0, 400, 300, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_EQ(GetWindowLongA(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), WS_HSCROLL | WS_VSCROLL);
     UINT lines = 0, chars = 0;
@@ -181,7 +194,8 @@ TEST_F(InstallerTest, TheWheelOverAnyControlScrollsTheViewByTheSystemsSetting) {
         const RECT button = PlaceInParent(Form2->Button1->Handle());
         EXPECT_EQ(button.top, 632 - Form2->VertScrollPos()) << "the controls moved with the view";
     }
-    SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(h, nullptr, 0, 0, opened.right - opened.left, opened.bottom - opened.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // Where no bar shows, the wheel leaves the view alone; a text box whose lines
@@ -189,6 +203,8 @@ TEST_F(InstallerTest, TheWheelOverAnyControlScrollsTheViewByTheSystemsSetting) {
 TEST_F(InstallerTest, TheWheelDoesNothingWithoutABarAndLeavesATextBoxWithMoreLinesToItself) {
     Form2->Show();
     HWND h = Form2->Handle();
+    RECT opened{}; // the size it opened with, to go back to
+    GetWindowRect(h, &opened);
     ASSERT_EQ(GetWindowLongA(h, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL), 0);
     for (UINT message : {WM_MOUSEWHEEL, WM_MOUSEHWHEEL})
         for (TWinControl* target : std::initializer_list<TWinControl*>{Form2->Memo1, Form2})
@@ -210,7 +226,8 @@ TEST_F(InstallerTest, TheWheelDoesNothingWithoutABarAndLeavesATextBoxWithMoreLin
     PumpFor(100);
     EXPECT_GT(SendMessageA(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0) << "the text box scrolled";
     EXPECT_EQ(Form2->VertScrollPos(), 0) << "the view did not";
-    SetWindowPos(h, nullptr, 0, 0, 703, 689, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(h, nullptr, 0, 0, opened.right - opened.left, opened.bottom - opened.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // -------------------------------------------------------------------- keys
@@ -220,6 +237,10 @@ TEST_F(InstallerTest, TheWheelDoesNothingWithoutABarAndLeavesATextBoxWithMoreLin
 // so the release of the key that opened the box arrives in the box.
 TEST_F(InstallerTest, EnterInTheTargetFieldDoesNotInstallButEnterOrSpaceOnTheButtonDoes) {
     Form2->Show();
+    NoteBranch(UnderWine()
+                   ? "the foreground granted at once"
+                   : "the foreground taken under SetForegroundWindow's rules, else skipped");
+    QD_SKIP_WITHOUT_FOREGROUND(Form2->Handle());
     ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form2->Handle(); }, 2000));
     auto press = [](WORD key) {
         INPUT keys[2] = {};

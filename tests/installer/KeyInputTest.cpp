@@ -5,6 +5,7 @@
 #include "Unit2.h"
 #include "installer/InstallerFixture.h"
 #include "support/BoxAnswer.h"
+#include "support/Host.h"
 #include "support/Program.h"
 #include "ui/Button.h"
 #include "ui/Edit.h"
@@ -49,13 +50,22 @@ void Press(const std::vector<Key>& keys) {
               input.size());
 }
 
-void ShowInstaller() {
+// Shows the installer window and gives it the keyboard: "" when it has it,
+// otherwise why the keys would not reach it (the test then skips).
+std::string ShowInstaller() {
     Form2->Show();
-    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form2->Handle(); }, 2000));
+    NoteBranch(UnderWine()
+                   ? "the foreground granted at once"
+                   : "the foreground taken under SetForegroundWindow's rules, else skipped");
+    if (std::string missing = ForegroundMissing(Form2->Handle()); !missing.empty())
+        return missing;
+    EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == Form2->Handle(); }, 2000));
+    return {};
 }
 
 TEST_F(InstallerTest, TabKeysMoveTheFocusForwardAndShiftTabBack) {
-    ShowInstaller();
+    if (const std::string missing = ShowInstaller(); !missing.empty())
+        GTEST_SKIP() << missing;
     const struct {
         const char* what;
         TWinControl* from;
@@ -104,7 +114,8 @@ struct BoxKeys {
 };
 
 TEST_F(InstallerTest, EnterInABoxPressesTheButtonThatHasTheFocus) {
-    ShowInstaller();
+    if (const std::string missing = ShowInstaller(); !missing.empty())
+        GTEST_SKIP() << missing;
     const struct {
         const char* what;
         TModalResult (*box)(const std::string&);

@@ -73,7 +73,8 @@ TEST(ExtractFilePath, KeepsEveryLetterOfAUtf16Folder) {
 TEST(LastPathDelimiter, SkipsTrailBytesOfDoubleByteCharacters) {
     constexpr unsigned shiftJis = 932;
     if (!IsValidCodePage(shiftJis) || !IsDBCSLeadByteEx(shiftJis, 0x95))
-        GTEST_SKIP() << "code page 932 is not installed";
+        GTEST_SKIP() << "code page 932 (Japanese, Shift-JIS) is not installed; add it (on Windows: "
+                        "the Japanese language pack, or the supplemental fonts feature)";
     const std::string path = "C:\\dir\\\x95\x5c.txt"; // "\x95\x5c" is one character
     EXPECT_EQ(LastPathDelimiter(path, shiftJis), 6u);
     EXPECT_EQ(LastPathDelimiter(path, 1252), 8u);

@@ -384,7 +384,8 @@ TEST_F(FileStreamTest, SizeIsSixtyFourBitAndLeavesThePosition) {
         LARGE_INTEGER end{};
         end.QuadPart = size;
         if (!SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) || !SetEndOfFile(file.Get()))
-            GTEST_SKIP() << "the file system refuses a file of " << size << " bytes";
+            GTEST_SKIP() << "the file system of the temporary folder refuses a file of " << size
+                         << " bytes; let TEMP name a folder on an NTFS drive";
     }
     TFileStream stream(path, FileMode::OpenReadDenyWrite);
     EXPECT_EQ(stream.Size(), size);

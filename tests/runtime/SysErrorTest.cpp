@@ -45,7 +45,8 @@ TEST(SysErrorMessage, KeepsInsertsOfTextsThatHaveThem) {
         EXPECT_NE(text.find("%1"), std::string::npos) << code << ": \"" << text << '"';
         return;
     }
-    GTEST_SKIP() << "this system has no text with an insert among the codes tried";
+    GTEST_SKIP() << "this system has no text with an insert among the codes tried; nothing to "
+                    "provide, the case holds only where one of them has a %1";
 }
 
 TEST(SysErrorMessage, IsEmptyForACodeWithoutText) {

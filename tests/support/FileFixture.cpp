@@ -1,6 +1,7 @@
 #include "support/FileFixture.h"
 
 #include "runtime/Owned.h"
+#include "support/Host.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -173,6 +174,14 @@ bool MakeReadOnlyAndCheck(const std::string& path) {
         return true;
     CloseHandle(h);
     return false;
+}
+
+std::string ReadOnlyRemedy() {
+    if (UnderWine())
+        return "run the tests as a user other than root (Wine lets root write read-only files; "
+               "scripts/test.sh runs them as an unprivileged user)";
+    return "let TEMP name a folder on a local NTFS or FAT drive (Windows refuses writes to "
+           "read-only files there for every user, administrators included)";
 }
 
 } // namespace qdtest

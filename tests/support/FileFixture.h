@@ -62,13 +62,19 @@ bool PermissionsRequired();
 // now (Wine lets root write anyway).
 bool MakeReadOnlyAndCheck(const std::string& path);
 
+// How to give a run the refusal of writes to read-only files, for a skip's
+// message: under Wine, a user other than root (Wine lets root write them);
+// on Windows, which refuses them to every user, administrators included, a
+// temporary folder on a local NTFS or FAT drive.
+std::string ReadOnlyRemedy();
+
 } // namespace qdtest
 
 // For tests of refusals that Wine does not make for root: skip with the reason
-// unless the run demands them, in which case fail.
+// and how to provide it, unless the run demands them, in which case fail.
 #define QD_SKIP_OR_FAIL_WITHOUT_PERMISSIONS(why)                                                   \
     do {                                                                                           \
         if (::qdtest::PermissionsRequired())                                                       \
             FAIL() << (why) << " (QD_REQUIRE_PERMISSIONS=1)";                                      \
-        GTEST_SKIP() << (why) << "; run as an unprivileged user to check this";                    \
+        GTEST_SKIP() << (why) << "; " << ::qdtest::ReadOnlyRemedy();                               \
     } while (0)

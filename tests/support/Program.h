@@ -6,6 +6,7 @@
 // resources (the layouts).
 
 #include "support/BoxAnswer.h"
+#include "support/Host.h"
 #include "support/Raised.h"
 
 #include <gtest/gtest.h>
@@ -74,3 +75,12 @@ std::string OpenErrorText(const std::string& path, DWORD code);
 std::string CreateErrorText(const std::string& path, DWORD code);
 
 } // namespace qdtest
+
+// Skips the test, saying why and how to provide it, unless `window` has the
+// foreground (asked for if it has not): activation and real input mean
+// nothing while another program keeps it, as Windows may let it do.
+#define QD_SKIP_WITHOUT_FOREGROUND(window)                                                         \
+    do {                                                                                           \
+        if (const std::string qdMissing = ::qdtest::ForegroundMissing(window); !qdMissing.empty()) \
+            GTEST_SKIP() << qdMissing;                                                             \
+    } while (0)

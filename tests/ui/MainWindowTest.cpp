@@ -5,6 +5,7 @@
 #include "Unit2.h"
 #include "runtime/Exception.h"
 #include "support/BoxAnswer.h"
+#include "support/Host.h"
 #include "support/MemoLines.h"
 #include "support/PlaceInParent.h"
 #include "support/Program.h"
@@ -67,6 +68,8 @@ TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
 }
 
 TEST_F(MainWindow, IsLaidOutAsStored) {
+    if (const std::string missing = qdtest::StoredDensityMissing(); !missing.empty())
+        GTEST_SKIP() << missing;
     HWND w = Form1->Handle();
     RECT outer{}, client{};
     GetWindowRect(w, &outer);
@@ -161,9 +164,25 @@ TEST_F(MainWindow, TabTurnsTheFocusCuesOn) {
         },
         nullptr, GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
-    // As on a system that starts with keyboard cues hidden.
+    // As on a system that starts with keyboard cues hidden. Windows keeps
+    // that state per window and answers it to WM_QUERYUISTATE, unless the
+    // user has the cues always shown (SPI_GETKEYBOARDCUES); Wine keeps none
+    // and answers 0, so only the message shows there.
     HWND form = Form1->Handle();
     SendMessageA(form, WM_UPDATEUISTATE, MAKEWPARAM(UIS_SET, UISF_HIDEFOCUS), 0);
+    BOOL alwaysShown = FALSE;
+    SystemParametersInfoA(SPI_GETKEYBOARDCUES, 0, &alwaysShown, 0);
+    const LRESULT hiddenBefore = SendMessageA(form, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS;
+    if (qdtest::UnderWine()) {
+        qdtest::NoteBranch("no cue state kept: WM_QUERYUISTATE answers 0 before the Tab too");
+        EXPECT_EQ(hiddenBefore, 0);
+    } else if (alwaysShown) {
+        qdtest::NoteBranch("the cues are always shown (SPI_GETKEYBOARDCUES): not hidden before "
+                           "the Tab");
+    } else {
+        qdtest::NoteBranch("the focus rectangle hidden before the Tab, shown after it");
+        EXPECT_NE(hiddenBefore, 0) << "WM_UPDATEUISTATE did not hide the focus rectangle";
+    }
     PostMessageA(Form1->Memo1->Handle(), WM_KEYDOWN, VK_TAB, 1);
     const bool moved = PumpUntil([] { return Form1->Button1->Focused(); });
     UnhookWindowsHookEx(hook);
@@ -186,6 +205,7 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
         SCOPED_TRACE(r.name);
         Form2->Hide();
         Form1->Show();
+        QD_SKIP_WITHOUT_FOREGROUND(Form1->Handle());
         ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
         std::vector<qdtest::BoxSeen> seen;
         {
@@ -213,6 +233,7 @@ TEST_F(MainWindow, InstallModTauntsThenSwitchesToTheInstallerHoweverTheBoxCloses
 
 TEST_F(MainWindow, TheBoxIsCentredModalAndTimersTickWhileItIsOpen) {
     Form1->Show();
+    QD_SKIP_WITHOUT_FOREGROUND(Form1->Handle());
     ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
     // A timer of this thread looks at the program while the box is open. The
     // box is answered only once the timer has seen it, or after five seconds:
@@ -392,6 +413,7 @@ class InstallerWindowRefused {
 
 TEST_F(MainWindow, ASwitchThatFailsAfterTheHideEndsTheProgramOnceItsErrorBoxIsAnswered) {
     Form1->Show();
+    QD_SKIP_WITHOUT_FOREGROUND(Form1->Handle());
     ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
     HWND entry = static_cast<HWND>(Application->Handle());
     const InstallerWindowRefused refused;
@@ -586,6 +608,7 @@ TEST_F(MainWindow, TheErrorBoxsOwnerStandsInTheActiveWindowWhileTheBoxIsOpen) {
         c.form->Show();
         HWND window = c.form->Handle();
         SetWindowPos(window, nullptr, c.left, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        QD_SKIP_WITHOUT_FOREGROUND(window);
         ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
         RECT windowRect{}, ownerWhileOpen{};
         GetWindowRect(window, &windowRect);
