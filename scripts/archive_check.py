@@ -27,8 +27,9 @@ SUMMARY_LINE = re.compile(r"^(\d+) passed, (\d+) failed, (\d+) skipped$")
 CTEST_LINE = re.compile(r"^\s*\d+/\d+ Test\s+#(\d+): .*[ .](Passed|\*\*\*[A-Za-z][A-Za-z ()]*?)"
                         r"\s+[0-9.]+ sec\s*$")
 # Why a test may skip as root where ctest, as the unprivileged user with the
-# small drive, ran it: the two prerequisites the skip names.
-ROOT_SKIPS = ("standard user", "/full-drive")
+# small drive, ran it: a refusal or a device that Wine gives root alone, or
+# the small drive that the run did not name (the remedies the skips name).
+ROOT_SKIPS = ("a user other than root", "(not root;", "/full-drive E:")
 
 
 class Report:

@@ -47,7 +47,7 @@ class Compare(unittest.TestCase):
              "1 passed, 1 failed, 0 skipped", 0, "exit code 0 with 1 failed"),
             ("a user's run may not skip what ctest ran",
              "passed   Paths.Joins  (0.10 s)\r\n"
-             "skipped  Paths.ReadOnly  (0.20 s): skipped: root may write; run as a standard user\r\n",
+             "skipped  Paths.ReadOnly  (0.20 s): skipped: root may write; run the tests as a user other than root\r\n",
              "1 passed, 0 failed, 1 skipped", 0, "ctest passed, the archive skipped"),
         ]
         for what, body, summary, rc, expected in cases:
@@ -58,9 +58,9 @@ class Compare(unittest.TestCase):
     def test_root_may_skip_only_for_its_prerequisites(self):
         allowed = ("passed   Paths.Joins  (0.10 s)\r\n"
                    "skipped  Paths.ReadOnly  (0.20 s): skipped: root may write; "
-                   "run as a standard user\r\n")
+                   "run the tests as a user other than root\r\n")
         self.assertEqual(self.problems(allowed, "1 passed, 0 failed, 1 skipped", "root"), [])
-        other = allowed.replace("run as a standard user", "no reason")
+        other = allowed.replace("run the tests as a user other than root", "no reason")
         self.assertTrue(self.problems(other, "1 passed, 0 failed, 1 skipped", "root"))
 
 

@@ -32,13 +32,6 @@ std::wstring LoadedFrom(const wchar_t* name) {
 
 const std::wstring loadedBeforeWinMain = LoadedFrom(L"comctl32.dll");
 
-bool InSystem32(const std::wstring& path) {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
-    const std::wstring expected = std::wstring(folder, length) + L"\\comctl32.dll";
-    return CompareStringOrdinal(path.c_str(), -1, expected.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
 } // namespace
 
 constexpr int kSkipped = 77;
@@ -54,7 +47,7 @@ int ProgramMain() {
                              "would search the program's folder first"
                            : "comctl32 from System32, not the comctl32.dll beside the program "
                              "(not a known DLL, so its folder would be searched first)");
-    if (InSystem32(loadedBeforeWinMain))
+    if (qdtest::IsSystemCommonControls(loadedBeforeWinMain))
         return 0;
     std::fprintf(stderr, "comctl32 came from %ls, not System32\n", loadedBeforeWinMain.c_str());
     return 1;

@@ -33,9 +33,12 @@ std::string LoadedModulePath(const char* name) {
     return std::string(path, GetModuleFileNameA(module, path, sizeof path));
 }
 
-std::string System32File(const char* name) {
-    char folder[MAX_PATH];
-    return std::string(folder, GetSystemDirectoryA(folder, MAX_PATH)) + "\\" + name;
+std::wstring LoadedModuleWidePath(const wchar_t* name) {
+    const HMODULE module = GetModuleHandleW(name);
+    if (!module)
+        return {};
+    wchar_t path[MAX_PATH * 4];
+    return std::wstring(path, GetModuleFileNameW(module, path, MAX_PATH * 4));
 }
 
 } // namespace
@@ -78,7 +81,7 @@ TEST(HostileDllSearch, ACommonControlsLibraryBesideTheProgramIsNotLoaded) {
 
     const std::string loaded = LoadedModulePath("comctl32.dll");
     Note(label + ": comctl32 loaded from", loaded.empty() ? "nowhere" : loaded);
-    EXPECT_EQ(_stricmp(loaded.c_str(), System32File("comctl32.dll").c_str()), 0) << loaded;
+    EXPECT_TRUE(IsSystemCommonControls(LoadedModuleWidePath(L"comctl32.dll"))) << loaded;
     const bool marked = PathExists(mark);
     Note(label + ": mark", marked ? "left: the planted DLL was loaded" : "none: it was not loaded");
     EXPECT_FALSE(marked) << "the planted DLL was loaded";

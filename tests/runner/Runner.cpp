@@ -557,11 +557,7 @@ class Runner {
         if (!run.started)
             result.outcome = {Verdict::Failed, run.error};
         else if (entry.kind == ProgramEntry::Kind::Exit)
-            result.outcome =
-                run.timedOut ? Judge(filter, run.output, run.exitCode, true, entry.seconds)
-                : run.exitCode == 0
-                    ? Outcome{Verdict::Passed, {}}
-                    : Outcome{Verdict::Failed, "exit code " + std::to_string(run.exitCode)};
+            result.outcome = JudgeExit(run.output, run.exitCode, run.timedOut, entry.seconds);
         else
             result.outcome = Judge(filter, run.output, run.exitCode, run.timedOut, entry.seconds);
         result.branches = BranchLines(run.output);
@@ -604,13 +600,15 @@ std::string ReportText(const std::vector<std::string>& facts, const Options& opt
     text += "Tests:         " + list + "\n";
     text += "Full drive:    " +
             (options.fullDrive.empty()
-                 ? std::string("none named: the disk-full cases skip (run-tests.cmd /full-drive E: "
-                               "runs them on drive E:, a small drive that they may fill)")
-                 : Utf8(options.fullDrive) + ": the disk-full cases run there") +
+                 ? std::string("none named, so the disk-full cases skip; run-tests.cmd "
+                               "/full-drive E: runs them on drive E:, which must have more than "
+                               "0 and less than 16 MiB free (a small virtual disk, say): they "
+                               "fill it and delete what they wrote")
+                 : Utf8(options.fullDrive) + ", where the disk-full cases run") +
             "\n";
-    text += "Rights cases:  the refusals of read-only files and of folders this user may not "
-            "write run when the system really refuses them to this user, and skip otherwise; "
-            "on Windows run the tests as a standard (not elevated) user for all of them\n";
+    text += "Rights cases:  the refusals of read-only files run where the system refuses this "
+            "user those writes: Windows does for every user, administrators included, on a "
+            "local NTFS or FAT drive (TEMP must be on one); Wine does for any user but root\n";
     text += "Temporary:     " + temporary + "\n";
     if (!options.only.empty())
         text += "Only:          tests whose name holds \"" + Utf8(options.only) + "\"\n";

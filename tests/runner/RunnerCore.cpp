@@ -165,6 +165,21 @@ Outcome Judge(const std::string& filter, const std::string& output, unsigned lon
     return {Verdict::Passed, {}};
 }
 
+Outcome JudgeExit(const std::string& output, unsigned long exitCode, bool timedOut, int seconds) {
+    if (timedOut)
+        return {Verdict::Failed, "stopped at its time limit of " + std::to_string(seconds) + " s"};
+    if (exitCode == 0)
+        return {Verdict::Passed, {}};
+    if (exitCode == 77) {
+        std::string reason;
+        for (const auto& line : Lines(output))
+            if (!Trimmed(line).empty() && !StartsWith(line, "[  BRANCH  ]"))
+                reason = Trimmed(line);
+        return {Verdict::Skipped, reason.empty() ? "no reason given" : reason};
+    }
+    return {Verdict::Failed, "exit code " + std::to_string(exitCode)};
+}
+
 std::vector<std::string> BranchLines(const std::string& output) {
     std::vector<std::string> found;
     for (const auto& line : Lines(output))

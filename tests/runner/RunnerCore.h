@@ -53,6 +53,11 @@ struct Outcome {
 Outcome Judge(const std::string& filter, const std::string& output, unsigned long exitCode,
               bool timedOut, int seconds);
 
+// The verdict of a program that is one test (an exit entry): passed when it
+// ends with 0, skipped when it ends with 77 (ctest's SKIP_RETURN_CODE for it)
+// with the last line it printed as the reason, failed otherwise.
+Outcome JudgeExit(const std::string& output, unsigned long exitCode, bool timedOut, int seconds);
+
 // The lines that a test marks as the branch it took on this system
 // ("[  BRANCH  ] wine: ..."), without the tag.
 std::vector<std::string> BranchLines(const std::string& output);

@@ -96,6 +96,16 @@ TEST(RunnerVerdicts, FromExitCodeAndOutput) {
     }
 }
 
+TEST(RunnerVerdicts, OfAProgramThatIsOneTest) {
+    const Outcome skipped = JudgeExit(
+        "[  BRANCH  ] wine: x\nWine loads its own comctl32; set the override\n\n", 77, false, 60);
+    EXPECT_EQ(skipped.verdict, Verdict::Skipped);
+    EXPECT_EQ(skipped.why, "Wine loads its own comctl32; set the override");
+    EXPECT_EQ(JudgeExit("", 0, false, 60).verdict, Verdict::Passed);
+    EXPECT_EQ(JudgeExit("came from the folder\n", 1, false, 60).why, "exit code 1");
+    EXPECT_EQ(JudgeExit("", 0, true, 60).verdict, Verdict::Failed);
+}
+
 TEST(RunnerReport, BranchLinesAndWindowsLineEnds) {
     const auto branches = BranchLines("[ RUN      ] A.B\n[  BRANCH  ] wine: no cue state\r\n"
                                       "x [  BRANCH  ] not at the start\n");

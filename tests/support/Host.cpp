@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 
 namespace qdtest {
 
@@ -183,6 +184,35 @@ std::string StoredDensityMissing() {
     return "the screen has " + std::to_string(dpi) +
            " dots per inch and the stored pixel sizes are for 96; set the display's scale to "
            "100 % (Settings, Display, Scale) and sign in again";
+}
+
+bool IsSystemCommonControls(const std::wstring& path) {
+    const auto same = [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+    };
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (same(path, std::wstring(folder, length) + L"\\comctl32.dll")) {
+        NoteBranch(UnderWine() ? "comctl32 from System32, the one place Wine has it"
+                               : "comctl32 from System32");
+        return true;
+    }
+    if (UnderWine())
+        return false;
+    // %SystemRoot%\WinSxS\<an assembly of microsoft.windows.common-controls>\comctl32.dll
+    const UINT rootLength = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    const std::wstring sxs = std::wstring(folder, rootLength) + L"\\WinSxS\\";
+    std::wstring lower = path;
+    for (auto& c : lower)
+        c = static_cast<wchar_t>(towlower(c));
+    const std::size_t last = path.find_last_of(L'\\');
+    if (path.size() <= sxs.size() || !same(path.substr(0, sxs.size()), sxs) ||
+        last == std::wstring::npos || !same(path.substr(last + 1), L"comctl32.dll") ||
+        path.find(L'\\', sxs.size()) != last ||
+        lower.find(L"microsoft.windows.common-controls", sxs.size()) == std::wstring::npos)
+        return false;
+    NoteBranch("comctl32 from its side-by-side copy in WinSxS, where Windows maps a plain load");
+    return true;
 }
 
 } // namespace qdtest

@@ -36,6 +36,12 @@ std::string FixturePath(const std::string& relative, const std::string& sourceRo
 // program's folder for any DLL that is not a known DLL.
 bool NativeDllPreferred(const std::string& name);
 
+// Whether a loaded comctl32.dll at `path` is the system's own: System32's
+// copy, or on Windows also the same library's side-by-side copy in
+// %SystemRoot%\WinSxS (a folder of the common-controls assembly), where
+// Windows may map a program's plain load of it. Says which branch it took.
+bool IsSystemCommonControls(const std::wstring& path);
+
 // "" when `window` (an HWND) has the foreground, asked for if it has not, so
 // that real key input (SendInput) reaches it; otherwise why the input would
 // go to another program, and how to give the run the foreground. Windows lets
