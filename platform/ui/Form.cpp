@@ -21,27 +21,26 @@ bool Has(const std::vector<std::string>& set, const char* item) {
     return std::find(set.begin(), set.end(), item) != set.end();
 }
 
-// How much thicker the system's frame of that style is than the frame that
-// a stored outer size was laid out on: the classic one, with a sizing border
-// of 1 pixel beyond the fixed frame, no padded border and an 18-pixel
-// caption, at 96 dpi and scaled with the density as the system scales its
-// own metrics. Windows Vista and later draw a padded border (4 pixels at
-// 100 %) and Windows 10 a taller caption (22); a window that kept its stored
-// outer size there would lose that much of its client area. `side` is per
-// edge, `caption` for the caption bar alone.
-void FrameGrowth(DWORD style, int& side, int& caption) {
-    side = caption = 0;
-    NONCLIENTMETRICSA ncm{};
-    ncm.cbSize = sizeof ncm;
-    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
-        return; // the stored size as it is
-    const int dpi = ScreenDpi();
-    // The padded border counts whether the system reports it apart or, as
-    // Wine does, within the border width.
-    if (style & WS_THICKFRAME)
-        side = ncm.iBorderWidth + ncm.iPaddedBorderWidth - MulDiv(1, dpi, 96);
-    if ((style & WS_CAPTION) == WS_CAPTION)
-        caption = ncm.iCaptionHeight - MulDiv(18, dpi, 96);
+// The frame an outer size in a layout was laid out on: the classic one at
+// 96 dpi, a 3-pixel fixed frame (and a sizing border of 1 more where the
+// window can be sized) around the client area, with a 19-pixel caption bar
+// (18 and its line) above it. What the stored outer size leaves inside that
+// frame is the client area the layout means.
+struct FrameSize {
+    int width, height; // both sides, and top and bottom
+};
+
+FrameSize LayoutFrame(TBorderStyle border) {
+    switch (border) {
+    case TBorderStyle::bsNone:
+        return {0, 0};
+    case TBorderStyle::bsSizeable:
+        return {2 * 4, 2 * 4 + 19};
+    case TBorderStyle::bsSingle:
+    case TBorderStyle::bsDialog:
+        break;
+    }
+    return {2 * 3, 2 * 3 + 19};
 }
 
 TFormHost& HostOf(TComponent* owner) {
@@ -148,19 +147,18 @@ void TForm::CreateHandle() {
                 style |= WS_MAXIMIZEBOX;
         }
     }
+    // The client area the layout asks for. A first guess at the outer size
+    // from it; the real frame is measured once the window exists.
+    int wantWidth = clientWidth_, wantHeight = clientHeight_;
     if (clientSizeStored_) {
         RECT r{0, 0, clientWidth_, clientHeight_};
         AdjustWindowRectEx(&r, style, FALSE, exStyle);
         width_ = r.right - r.left;
         height_ = r.bottom - r.top;
     } else {
-        // A stored outer size: the window keeps the client area that size
-        // gave on the frame it was laid out on, and grows (or shrinks) with
-        // the frame the system draws. Its place stays the stored one.
-        int side = 0, caption = 0;
-        FrameGrowth(style, side, caption);
-        width_ += 2 * side;
-        height_ += 2 * side + caption;
+        const FrameSize frame = LayoutFrame(borderStyle_);
+        wantWidth = std::max(0, width_ - frame.width);
+        wantHeight = std::max(0, height_ - frame.height);
     }
     HWND owner = static_cast<HWND>(host_.OwnerWindow());
     handle_ =
@@ -168,11 +166,6 @@ void TForm::CreateHandle() {
                         owner, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for " + Name());
-    RECT client{};
-    GetClientRect(handle_, &client);
-    clientWidth_ = client.right;
-    clientHeight_ = client.bottom;
-
     if (!iconName_.empty() && iconName_ != host_.IconName()) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
         bigIcon_.Reset(static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
@@ -192,10 +185,63 @@ void TForm::CreateHandle() {
         if (auto* w = dynamic_cast<TWinControl*>(c))
             w->CreateHandle();
     UpdateScrollBars();
+    SizeToClient(wantWidth, wantHeight);
+}
+
+// The outer size is the client area plus the frame the system draws around
+// it, as measured on the window itself: what the system's metrics say of a
+// frame depends on the program's subsystem version and the density, and
+// differs between systems, so no sum of metrics is trusted. The frame
+// includes the scroll bars, and resizing may show or hide one, so measure
+// again until the size holds: once the client area is the one wanted, the
+// bars that go with it no longer change.
+void TForm::SizeToClient(int width, int height) {
+    for (int pass = 0; pass < 4; ++pass) {
+        RECT outer{}, client{};
+        if (!GetWindowRect(handle_, &outer) || !GetClientRect(handle_, &client))
+            break;
+        const int outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
+        const int wantedWidth = width + outerWidth - client.right;
+        const int wantedHeight = height + outerHeight - client.bottom;
+        if (wantedWidth == outerWidth && wantedHeight == outerHeight)
+            break;
+        SetWindowPos(handle_, nullptr, 0, 0, wantedWidth, wantedHeight,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
+    RECT outer{}, client{};
+    GetWindowRect(handle_, &outer);
+    GetClientRect(handle_, &client);
+    width_ = outer.right - outer.left;
+    height_ = outer.bottom - outer.top;
+    clientWidth_ = client.right;
+    clientHeight_ = client.bottom;
+}
+
+// The first time the form shows, it is moved up and left as far as it
+// reaches past the work area of its monitor (a low screen, a tall taskbar,
+// a thick frame), never past the work area's top-left corner; where it fits,
+// it stays at its stored place. Its size stays.
+void TForm::KeepInWorkArea() {
+    if (placed_)
+        return;
+    placed_ = true;
+    RECT r{};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (!GetWindowRect(handle_, &r) ||
+        !GetMonitorInfoA(MonitorFromWindow(handle_, MONITOR_DEFAULTTONEAREST), &monitor))
+        return;
+    const RECT& work = monitor.rcWork;
+    const int x = std::min<int>(r.left, std::max<int>(work.left, work.right - (r.right - r.left)));
+    const int y = std::min<int>(r.top, std::max<int>(work.top, work.bottom - (r.bottom - r.top)));
+    if (x != r.left || y != r.top)
+        SetWindowPos(handle_, nullptr, x, y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 void TForm::Show() {
     HandleNeeded();
+    KeepInWorkArea();
     visible_ = true;
     // The taskbar entry first, then the window: the shell looks again at the
     // program's windows when one is activated, and must find the entry's
@@ -209,6 +255,7 @@ void TForm::Show() {
 
 void TForm::ShowMinimized() {
     HandleNeeded();
+    KeepInWorkArea();
     visible_ = true;
     host_.FormVisibilityChanged();
 }

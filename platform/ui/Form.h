@@ -7,9 +7,17 @@
 // hidden at start-up costs its window nothing until it is shown.
 //
 // Size: a layout stores either the client size or the outer size. An outer
-// size was laid out on the classic thin frame; the form keeps the client
-// area it gave there, so on a thicker frame (Windows 10's padded border and
-// taller caption) the window is larger than stored, by the difference.
+// size was laid out on the classic thin frame at 96 dpi; the form keeps the
+// client area it gave there. Either way the client area is what the layout
+// asks for (a stored client size scaled with the density, a stored outer
+// size not), and the outer size is that plus the frame the window really
+// has, measured once it exists, scroll bars included: on a thicker frame
+// (Windows 10's padded border and taller caption, a larger density) the
+// window is larger than stored.
+//
+// Place: the stored one, unless the window would then reach past the work
+// area of its monitor when it first shows; then it moves up and left just
+// enough to lie inside (never past the work area's top-left corner).
 //
 // Close rules: closing a form (close box, system menu, Alt+F4) hides it; the
 // main form instead asks the application to end. Whenever an action (a
@@ -100,6 +108,9 @@ class TForm : public TWinControl {
 
   private:
     void ApplyDensity();
+    // Sets the outer size so that the client area is width x height.
+    void SizeToClient(int width, int height);
+    void KeepInWorkArea(); // once, at the first show
     void UpdateScrollBars();
     void ScrollTo(int x, int y);
     // A scroll bar's or the mouse wheel's message; true: handled.
@@ -117,6 +128,7 @@ class TForm : public TWinControl {
     TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
     bool systemMenu_ = true, minimizeBox_ = true, maximizeBox_ = true;
     bool clientSizeStored_ = false;
+    bool placed_ = false; // kept inside the work area at the first show
     int clientWidth_ = 0, clientHeight_ = 0;
     bool autoScroll_ = false;
     TColor color_;

@@ -49,8 +49,9 @@
 //   qd_probe modules <hwnd>               the modules loaded in the process of
 //                                         that window, by file name, and the
 //                                         full path of each, in the same order
-//   qd_probe move <hwnd> <x> <y>          moves that window's top-left corner
-//                                         there, its size and Z order kept
+//   qd_probe move <hwnd> <x> <y> [<w> <h>]  moves that window's top-left
+//                                         corner there, its Z order kept, and
+//                                         its size, unless one is given
 //   qd_probe monitors                     one line per monitor: its rectangle,
 //                                         its work area and whether primary
 //
@@ -369,7 +370,7 @@ int Usage() {
                "       showasync <hwnd> <command> | start <command> <exe> | kill <pid> |\n"
                "       watch [filters] <ms> |\n"
                "       text <text> [<face> <height>] | manifest <exe> | modules <hwnd> |\n"
-               "       move <hwnd> <x> <y> | monitors\n"
+               "       move <hwnd> <x> <y> [<w> <h>] | monitors\n"
                "filters: --exe <path> --caption <text> --class <name> --visible\n",
                stderr);
     return 2;
@@ -626,6 +627,11 @@ int Move(const std::vector<std::wstring>& args) {
     if (!IsWindow(h))
         return 1;
     const int x = std::stoi(args[3]), y = std::stoi(args[4]);
+    if (args.size() == 7)
+        return SetWindowPos(h, nullptr, x, y, std::stoi(args[5]), std::stoi(args[6]),
+                            SWP_NOZORDER | SWP_NOACTIVATE)
+                   ? 0
+                   : 1;
     return SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
 }
 
@@ -724,7 +730,7 @@ int main() {
     if (cmd == L"modules")
         return args.size() == 3 ? Modules(HandleArg(args[2])) : Usage();
     if (cmd == L"move")
-        return args.size() == 5 ? Move(args) : Usage();
+        return args.size() == 5 || args.size() == 7 ? Move(args) : Usage();
     if (cmd == L"monitors")
         return args.size() == 2 ? Monitors() : Usage();
 

@@ -21,10 +21,17 @@ size. The tests take m from the program's own text boxes and check it
 against the same font measured by the probe under that prefix; every
 expected rectangle below is computed from the stored one with it.
 
-The installer window's outer size was laid out on the classic thin frame,
-Wine's default: at another frame (Windows 10's padded border and taller
-caption, the Frame10 classes) the window keeps the client area the stored
-size gives on the classic frame, and its outer size follows.
+The installer window's outer size was laid out on the classic thin frame at
+96 dpi, Wine's default: its client area is what that size gives there, 695 x
+662, at every density and on every frame (Windows 10's padded border and
+taller caption, a larger caption, a wider border: the Frame10, LargeCaption
+and WideBorder classes), with the scroll bars beside it where the scaled
+controls do not fit; the outer size follows the frame the window really has.
+
+Each window opens at its stored place where it fits in the work area (the
+screen less the taskbar); where it would reach past it, as at 144 dpi, with
+the enlarged frame (Enlarged96) or over a taller taskbar (TallTaskbar), it
+moves up and left just enough to lie inside.
 """
 
 import os
@@ -74,6 +81,7 @@ PICTURE = (0, 392, 649, 57)  # Image1, not a window of its own
 PICTURED_BUTTONS = [("Exit", (2, 16, 103, 25)), ("Install Mod", (440, 16, 103, 25))]
 
 INSTALLER_RECT = [188, 49, 703, 689]  # outer place and size
+INSTALLER_CLIENT = [695, 662]  # what that size leaves on the classic frame at 96 dpi
 
 # Windows 10's window metrics as it sets them by default (twips, -15 a
 # pixel at 96 dpi): a padded border of 4 pixels and a caption of 22, beside
@@ -85,6 +93,15 @@ WINDOWS10_METRICS = {r"Control Panel\Desktop\WindowMetrics": {
     "SmCaptionHeight": "-330", "SmCaptionWidth": "-330",
     "ScrollHeight": "-255", "ScrollWidth": "-255",
     "MenuHeight": "-285", "MenuWidth": "-285"}}
+
+
+# Frames thicker than Windows 10's in the other direction: a caption of 30
+# pixels at 96 dpi, and a border of 10 with a padded border of 8; and the
+# three together.
+METRICS_KEY = r"Control Panel\Desktop\WindowMetrics"
+LARGE_CAPTION = {METRICS_KEY: {"CaptionHeight": "-450"}}
+WIDE_BORDER = {METRICS_KEY: {"BorderWidth": "-150", "PaddedBorderWidth": "-120"}}
+ENLARGED = {METRICS_KEY: {**LARGE_CAPTION[METRICS_KEY], **WIDE_BORDER[METRICS_KEY]}}
 
 
 def classic_frame(dpi):
@@ -208,6 +225,7 @@ class PrefixTest(ProgramTest):
     button_face = None
     registry = None  # {key under HKEY_CURRENT_USER: {name: string value}}
     frame = None  # the frame metrics the registry sets, if it sets any
+    taskbar = None  # rows of a taskbar made taller than the desktop's own
 
     @classmethod
     def setUpClass(cls):
@@ -226,9 +244,33 @@ class PrefixTest(ProgramTest):
             # Program, Probe and winepath take the prefix from the environment.
             os.environ["WINEPREFIX"] = prefix.path
         probe = Probe(probe_exe)
+        if cls.taskbar:
+            cls.raise_taskbar(probe, cls.taskbar)
+        cls.work = [m for m in probe.run("monitors")[1] if m["primary"]][0]["work"]
         cls.screen_dpi = probe.run("text", "x")[1][0]["dpi"]
         height = muldiv(FONT_HEIGHT, cls.screen_dpi, 96)
         cls.font = probe.run("text", "x", FONT_FACE, str(height))[1][0]
+
+    @staticmethod
+    def raise_taskbar(probe, rows):
+        """The shell's taskbar, at the bottom of the screen, made `rows` high:
+        the system takes it out of the work area of every program started
+        after."""
+        bars = probe.run("list", "--class", "Shell_TrayWnd", "--visible")[1]
+        if len(bars) != 1:
+            raise RuntimeError("no one taskbar on the desktop: %s" % bars)
+        x, y, w, h = bars[0]["rect"]
+        bottom = y + h
+        probe.run("move", bars[0]["hwnd"], str(x), str(bottom - rows), str(w), str(rows))
+        deadline = time.monotonic() + 5
+        while True:
+            work = [m for m in probe.run("monitors")[1] if m["primary"]][0]["work"]
+            if work[1] + work[3] == bottom - rows:
+                return
+            if time.monotonic() > deadline:
+                raise RuntimeError("the work area %s did not follow a taskbar %d high"
+                                   % (work, rows))
+            time.sleep(0.2)
 
     def start(self):
         self.launch(self.copy_dist())
@@ -288,8 +330,32 @@ class PrefixTest(ProgramTest):
         return self.wait_window("--caption", INSTALLER_CAPTION, "--visible")
 
 
-class DensityChecks:
-    """What both windows must show at the class's density."""
+class FrameChecks:
+    """The size and place of both windows at the class's density and frame."""
+
+    def assert_placed(self, window, stored):
+        """At its stored place where the window fits in the work area; where
+        it would reach past it, moved up or left just enough to lie inside,
+        or, larger than the work area, at its edge; never smaller."""
+        x, y, w, h = window["rect"]
+        wx, wy, ww, wh = self.work
+        for what, at, size, start, length, place in [
+                ("left", x, w, wx, ww, stored[0]), ("top", y, h, wy, wh, stored[1])]:
+            if place + size <= start + length:
+                self.assertEqual(at, place, "%r: the stored %s, where it fits in the work "
+                                 "area %s" % (window["text"], what, self.work))
+            elif size <= length:
+                self.assertEqual(at + size, start + length, "%r (%s) moved just inside the "
+                                 "work area %s" % (window["text"], window["rect"], self.work))
+            else:
+                self.assertEqual(at, start, "%r (%s) larger than the work area %s" % (
+                    window["text"], window["rect"], self.work))
+
+    def assert_in_work_area(self, rect, what):
+        x, y, w, h = rect
+        wx, wy, ww, wh = self.work
+        self.assertTrue(wx <= x and wy <= y and x + w <= wx + ww and y + h <= wy + wh,
+                        "%s %s inside the work area %s" % (what, rect, self.work))
 
     def test_main_window_layout(self):
         main = self.start()
@@ -303,12 +369,115 @@ class DensityChecks:
             self.assertEqual(m, TEXT_HEIGHT)
         else:
             self.assertGreater(m, TEXT_HEIGHT, "the font did not grow with the density")
-        self.assertEqual(tuple(main["rect"][:2]), MAIN_PLACE, "the stored place is not scaled")
+        self.assert_placed(main, MAIN_PLACE)
         self.assertEqual(main["client"][2:], scaled(MAIN_CLIENT, m), "client size")
         for name, predicate, rect in MAIN_CONTROLS:
             with self.subTest(name):
                 ctl = control(main, predicate, name)
                 self.assertEqual(client_pos(main, ctl), scaled(rect, m))
+
+
+    def test_installer_window(self):
+        installer = self.show_installer()
+        x, y, w, h = installer["rect"]
+        cx, cy, cw, ch = installer["client"]
+        # The client area the stored size gives on the classic frame at 96
+        # dpi, whatever the frame and the density; the frame as thick on the
+        # right and at the bottom as on the left, beside the bars (as thick
+        # as each other).
+        self.assertEqual([cw, ch], INSTALLER_CLIENT, "the client area, bars aside")
+        side, top = cx - x, cy - y
+        vbar, hbar = x + w - (cx + cw) - side, y + h - (cy + ch) - side
+        self.assertEqual([vbar > 0, hbar > 0], [installer["vscroll"], installer["hscroll"]],
+                         "room for the bars shown: %d at the right, %d at the bottom beside "
+                         "a frame of %d" % (vbar, hbar, side))
+        self.assertGreaterEqual(min(vbar, hbar), 0, "the frame is thinner at the right or bottom")
+        if installer["vscroll"] and installer["hscroll"]:
+            self.assertEqual(vbar, hbar, "the two bars' thickness")
+        if self.frame is None and self.screen_dpi == 96:
+            # The classic frame the layout was made on: the window exactly as stored.
+            self.assertEqual(installer["rect"], INSTALLER_RECT, "the stored outer size")
+        elif self.frame is not None:
+            self.assertGreater(top, classic_frame(self.screen_dpi)[1],
+                               "the class's frame is thicker than the classic one")
+        self.assert_placed(installer, INSTALLER_RECT[:2])
+        m = self.text_height(installer)
+        self.assertEqual(m, self.font["tmheight"])
+        controls = {}
+        for name, predicate, rect in INSTALLER_CONTROLS:
+            with self.subTest(name):
+                controls[name] = control(installer, predicate, name)
+                self.assertEqual(controls[name]["pos"], scaled(rect, m))
+
+        # Scroll bars where the scaled controls no longer fit.
+        cw, ch = installer["client"][2:]
+        shown = [scaled(rect, m) for name, _, rect in INSTALLER_CONTROLS if name != "Edit2"]
+        bottom = max(y + h for _, y, _, h in shown)
+        right = max(x + w for x, _, w, _ in shown)
+        self.assertEqual(installer["vscroll"], bottom > ch,
+                         "vertical bar; controls reach row %d of %d" % (bottom, ch))
+        self.assertEqual(installer["hscroll"], right > cw,
+                         "horizontal bar; controls reach column %d of %d" % (right, cw))
+
+        # Real clicks on the bars bring the bottom and right controls into view:
+        # first the bottom row, then the gauge at the right.
+        if installer["vscroll"]:
+            installer = self.scroll(installer, True, "Button1",
+                                    lambda b: b["pos"][1] + b["pos"][3] == ch)
+        self.assert_in_view(installer, "Edit1", "Button1")
+        if installer["hscroll"]:
+            installer = self.scroll(installer, False, "ProgressBar1",
+                                    lambda p: p["pos"][0] + p["pos"][2] <= cw)
+        self.assert_in_view(installer, "ProgressBar1", "Button1")
+        self.assert_in_work_area(self.installer_control("Button1")["rect"], "Install")
+        # And the button works there.
+        self.click_centre(control(installer, with_text("Install", "Button"), "Install"))
+        box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
+        self.assertIsNotNone(child(box, "Copy a_antipoison.uti to %s?" % TARGET), box)
+        self.desktop.key("Escape")
+
+    def assert_in_view(self, window, *names):
+        cw, ch = window["client"][2:]
+        for name in names:
+            x, y, w, h = control(window, INSTALLER_FINDERS[name], name)["pos"]
+            self.assertTrue(x >= 0 and y >= 0 and x + w <= cw and y + h <= ch,
+                            "%s at %s in a client area of %dx%d" % (name, [x, y, w, h], cw, ch))
+
+    def scroll(self, window, vertical, name, arrived):
+        """Clicks a scroll bar's track beside its far arrow, a page at a time,
+        until the control `name` satisfies arrived(control)."""
+        predicate = INSTALLER_FINDERS[name]
+        x, y, w, h = window["rect"]
+        cx, cy, cw, ch = window["client"]
+        side = cx - x  # the frame's width, the same on every side
+        if vertical:
+            bar = x + w - (cx + cw) - side
+            point = (cx + cw + bar // 2, cy + ch - bar - 3)
+        else:
+            bar = y + h - (cy + ch) - side
+            point = (cx + cw - bar - 3, cy + ch + bar // 2)
+        self.assertGreater(bar, 4, "no room for a scroll bar in %s / %s" % (
+            window["rect"], window["client"]))
+
+        def current():
+            found = self.wait_window("--caption", window["text"], "--visible")
+            return found, control(found, predicate, name)
+
+        window, ctl = current()
+        for _ in range(10):
+            if arrived(ctl):
+                return window
+            before = ctl["pos"]
+            self.desktop.click(*point)
+            self.wait_until(lambda: current()[1]["pos"] != before, 2,
+                            "a click on the %s scroll bar at %s did not move %s from %s" % (
+                                "vertical" if vertical else "horizontal", point, name, before))
+            window, ctl = current()
+        self.fail("%s is still not in view after 10 pages: %s" % (name, ctl["pos"]))
+
+
+class DensityChecks(FrameChecks):
+    """What both windows must show at the class's density."""
 
     def test_main_window_picture(self):
         main = self.start()
@@ -396,60 +565,6 @@ class DensityChecks:
                                     right - left + 1, tw, measured["face"],
                                     measured["lfheight"]))
 
-    def test_installer_window(self):
-        installer = self.show_installer()
-        x, y, w, h = installer["rect"]
-        self.assertEqual([x, y], INSTALLER_RECT[:2], "the stored place")
-        # The client area, bars included, is what the stored outer size gives
-        # on the classic frame; the frame is as thick on the right and at the
-        # bottom as on the left.
-        side, top = classic_frame(self.screen_dpi)
-        frame_side = installer["client"][0] - x
-        frame_top = installer["client"][1] - y
-        self.assertEqual([w - 2 * frame_side, h - frame_top - frame_side],
-                         [INSTALLER_RECT[2] - 2 * side, INSTALLER_RECT[3] - top - side],
-                         "the client area on a frame of %d and %d (the classic one: %d and %d)"
-                         % (frame_side, frame_top, side, top))
-        if self.frame is None:
-            # The prefix's frame is the classic one, and the window exactly as stored.
-            self.assertEqual([frame_side, frame_top], [side, top], "Wine's default frame")
-            self.assertEqual(installer["rect"], INSTALLER_RECT, "the stored outer size")
-        else:
-            self.assertGreater(frame_top, top, "the class's frame is thicker than the classic one")
-        m = self.text_height(installer)
-        self.assertEqual(m, self.font["tmheight"])
-        controls = {}
-        for name, predicate, rect in INSTALLER_CONTROLS:
-            with self.subTest(name):
-                controls[name] = control(installer, predicate, name)
-                self.assertEqual(controls[name]["pos"], scaled(rect, m))
-
-        # Scroll bars where the scaled controls no longer fit.
-        cw, ch = installer["client"][2:]
-        shown = [scaled(rect, m) for name, _, rect in INSTALLER_CONTROLS if name != "Edit2"]
-        bottom = max(y + h for _, y, _, h in shown)
-        right = max(x + w for x, _, w, _ in shown)
-        self.assertEqual(installer["vscroll"], bottom > ch,
-                         "vertical bar; controls reach row %d of %d" % (bottom, ch))
-        self.assertEqual(installer["hscroll"], right > cw,
-                         "horizontal bar; controls reach column %d of %d" % (right, cw))
-
-        # Real clicks on the bars bring the bottom and right controls into view:
-        # first the bottom row, then the gauge at the right.
-        if installer["vscroll"]:
-            installer = self.scroll(installer, True, "Button1",
-                                    lambda b: b["pos"][1] + b["pos"][3] == ch)
-        self.assert_in_view(installer, "Edit1", "Button1")
-        if installer["hscroll"]:
-            installer = self.scroll(installer, False, "ProgressBar1",
-                                    lambda p: p["pos"][0] + p["pos"][2] <= cw)
-        self.assert_in_view(installer, "ProgressBar1", "Button1")
-        # And the button works there.
-        self.click_centre(control(installer, with_text("Install", "Button"), "Install"))
-        box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
-        self.assertIsNotNone(child(box, "Copy a_antipoison.uti to %s?" % TARGET), box)
-        self.desktop.key("Escape")
-
     def test_installer_wheel(self):
         """A notch of the wheel, and of the horizontal wheel, over the text
         box that has the focus moves the view where a bar shows in that
@@ -473,45 +588,6 @@ class DensityChecks:
                     time.sleep(0.5)
                     self.assertEqual(self.installer_control("Button1")["pos"], before,
                                      "no bar shows, and the view moved")
-
-    def assert_in_view(self, window, *names):
-        cw, ch = window["client"][2:]
-        for name in names:
-            x, y, w, h = control(window, INSTALLER_FINDERS[name], name)["pos"]
-            self.assertTrue(x >= 0 and y >= 0 and x + w <= cw and y + h <= ch,
-                            "%s at %s in a client area of %dx%d" % (name, [x, y, w, h], cw, ch))
-
-    def scroll(self, window, vertical, name, arrived):
-        """Clicks a scroll bar's track beside its far arrow, a page at a time,
-        until the control `name` satisfies arrived(control)."""
-        predicate = INSTALLER_FINDERS[name]
-        x, y, w, h = window["rect"]
-        cx, cy, cw, ch = window["client"]
-        side = cx - x  # the frame's width, the same on every side
-        if vertical:
-            bar = x + w - (cx + cw) - side
-            point = (cx + cw + bar // 2, cy + ch - bar - 3)
-        else:
-            bar = y + h - (cy + ch) - side
-            point = (cx + cw - bar - 3, cy + ch + bar // 2)
-        self.assertGreater(bar, 4, "no room for a scroll bar in %s / %s" % (
-            window["rect"], window["client"]))
-
-        def current():
-            found = self.wait_window("--caption", window["text"], "--visible")
-            return found, control(found, predicate, name)
-
-        window, ctl = current()
-        for _ in range(10):
-            if arrived(ctl):
-                return window
-            before = ctl["pos"]
-            self.desktop.click(*point)
-            self.wait_until(lambda: current()[1]["pos"] != before, 2,
-                            "a click on the %s scroll bar at %s did not move %s from %s" % (
-                                "vertical" if vertical else "horizontal", point, name, before))
-            window, ctl = current()
-        self.fail("%s is still not in view after 10 pages: %s" % (name, ctl["pos"]))
 
 
 @ctest("manifest_dpi_aware")
@@ -568,6 +644,61 @@ class Frame10At120(DensityChecks, PrefixTest):
 class Frame10At144(DensityChecks, PrefixTest):
     dpi = 144
     registry = frame = WINDOWS10_METRICS
+
+
+@ctest("large_caption_96")
+class LargeCaption96(FrameChecks, PrefixTest):
+    dpi = 96
+    registry = frame = LARGE_CAPTION
+
+
+@ctest("large_caption_120")
+class LargeCaption120(FrameChecks, PrefixTest):
+    dpi = 120
+    registry = frame = LARGE_CAPTION
+
+
+@ctest("large_caption_144")
+class LargeCaption144(FrameChecks, PrefixTest):
+    dpi = 144
+    registry = frame = LARGE_CAPTION
+
+
+@ctest("wide_border_96")
+class WideBorder96(FrameChecks, PrefixTest):
+    dpi = 96
+    registry = frame = WIDE_BORDER
+
+
+@ctest("wide_border_120")
+class WideBorder120(FrameChecks, PrefixTest):
+    dpi = 120
+    registry = frame = WIDE_BORDER
+
+
+@ctest("wide_border_144")
+class WideBorder144(FrameChecks, PrefixTest):
+    dpi = 144
+    registry = frame = WIDE_BORDER
+
+
+@ctest("enlarged_frame_96")
+class Enlarged96(FrameChecks, PrefixTest):
+    """The larger caption and the wider border together: at its stored place
+    the installer window would reach past the bottom of the screen."""
+
+    dpi = 96
+    registry = frame = ENLARGED
+
+
+@ctest("tall_taskbar")
+class TallTaskbar(FrameChecks, PrefixTest):
+    """Windows 10's frame over its own taskbar, 40 rows high: at its stored
+    place the installer window would reach under the taskbar."""
+
+    dpi = 96
+    registry = frame = WINDOWS10_METRICS
+    taskbar = 40
 
 
 @ctest("wheel_144")
