@@ -3,6 +3,7 @@
 #include "runtime/Exception.h"
 #include "ui/Gdi.h"
 #include "ui/Layout.h"
+#include "ui/ModalScope.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
@@ -168,6 +169,9 @@ void TForm::CreateHandle() {
                         owner, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for " + Name());
+    // Made while a box is open (prepared in the box's loop): it takes no
+    // input until the box ends, as every other window of the program.
+    ModalScope::TakeNewWindow(handle_);
     RECT client{};
     GetClientRect(handle_, &client);
     clientWidth_ = client.right;
