@@ -157,19 +157,12 @@ std::wstring ExpandWideFileName(const std::wstring& path) {
 
 namespace {
 
-DWORD ModuleFileName(char* buffer, DWORD size) {
-    return GetModuleFileNameA(nullptr, buffer, size);
-}
-
-DWORD ModuleFileName(wchar_t* buffer, DWORD size) {
-    return GetModuleFileNameW(nullptr, buffer, size);
-}
-
-// The executable's path as the system gives it, in either kind of string.
-template <class Char> std::basic_string<Char> ModulePath(std::size_t firstBufferSize) {
-    std::basic_string<Char> buffer(firstBufferSize == 0 ? 1 : firstBufferSize, Char{});
+// The executable's path as the system keeps it.
+std::wstring ModulePath(std::size_t firstBufferSize) {
+    std::wstring buffer(firstBufferSize == 0 ? 1 : firstBufferSize, L'\0');
     for (;;) {
-        const DWORD length = ModuleFileName(buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             const DWORD code = GetLastError();
             throw EOSError(
@@ -186,12 +179,14 @@ template <class Char> std::basic_string<Char> ModulePath(std::size_t firstBuffer
 
 } // namespace
 
+// Converted here, not by the system's 8-bit function, which gives
+// look-alikes for what the code page cannot spell.
 std::string ExecutablePath(std::size_t firstBufferSize) {
-    return ModulePath<char>(firstBufferSize);
+    return NarrowPath(ModulePath(firstBufferSize));
 }
 
 std::wstring ExecutableWidePath(std::size_t firstBufferSize) {
-    return ModulePath<wchar_t>(firstBufferSize);
+    return ModulePath(firstBufferSize);
 }
 
 bool DirectoryExists(const std::string& path) {

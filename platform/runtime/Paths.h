@@ -28,7 +28,7 @@ std::string ExecutablePath(std::size_t firstBufferSize = 260);
 
 // The same path as the system keeps it, in UTF-16: every character of every
 // folder's name, also those the code page cannot spell, which the 8-bit form
-// above turns into look-alikes or "?" (so that it names no file at all).
+// above gives as "?" (so that it names no file at all, and never another).
 std::wstring ExecutableWidePath(std::size_t firstBufferSize = 260);
 
 // ExtractFilePath for a UTF-16 path.
