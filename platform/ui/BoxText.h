@@ -40,9 +40,10 @@ std::wstring FitTextToBox(std::wstring_view text, int lineWidth, int maxLines,
 std::string SystemBoxText(const std::string& text, void* owner);
 std::wstring SystemBoxText(const std::wstring& text, void* owner);
 
-// The longest text, in bytes (UTF-16 units for UTF-16 text), that a box of our own hands to a
-// window: a window of the system keeps no text of 32,767 characters or more (measured under Wine:
-// CreateWindowEx and SetWindowText keep nothing of it, which left the box empty).
+// The longest text, in bytes (in units for UTF-16 text), that a box of our
+// own hands to a window: a window of the system keeps no text of 32,767
+// characters or more (measured under Wine: CreateWindowEx and SetWindowText
+// keep nothing of it, which left the box empty).
 inline constexpr std::size_t kMostWindowText = 32766;
 
 // What a box of our own shows for a `text` too tall for it (more than

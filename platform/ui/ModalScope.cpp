@@ -14,10 +14,10 @@ std::vector<ModalScope*>& OpenScopes() {
 
 ModalScope::ModalScope(HWND program, HWND keep)
     : program_(program), active_(GetActiveWindow()), focus_(GetFocus()), keep_(keep) {
+    OpenScopes().push_back(this); // first: nothing is disabled if this cannot be kept
     EnumThreadWindows(GetCurrentThreadId(), &ModalScope::Collect, reinterpret_cast<LPARAM>(this));
     for (HWND w : disabled_)
         EnableWindow(w, FALSE);
-    OpenScopes().push_back(this);
 }
 
 void ModalScope::Release() {
