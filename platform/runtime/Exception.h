@@ -8,7 +8,13 @@
 class Exception : public std::exception {
   public:
     explicit Exception(std::string message);
+    // A message in UTF-16, for one that holds text the code page cannot
+    // spell (a name as typed); Message() is then its 8-bit form, in which
+    // such characters read "?".
+    explicit Exception(std::wstring message);
     const std::string& Message() const noexcept { return message_; }
+    // The message in UTF-16: as given, or the 8-bit one converted.
+    std::wstring WideMessage() const;
     // Where in the code the failure was raised (the code address of the
     // function that constructed it), for the start-up failure box.
     const void* Address() const noexcept { return address_; }
@@ -18,6 +24,7 @@ class Exception : public std::exception {
 
   private:
     std::string message_;
+    std::wstring wideMessage_; // empty unless given in UTF-16
     const void* address_ = nullptr;
 };
 

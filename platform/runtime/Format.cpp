@@ -1,18 +1,22 @@
 #include "Format.h"
 
-std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args) {
-    std::string out;
+namespace {
+
+template <class Char>
+std::basic_string<Char> FormatAny(std::basic_string_view<Char> pattern,
+                                  std::initializer_list<std::basic_string_view<Char>> args) {
+    std::basic_string<Char> out;
     out.reserve(pattern.size() + 64);
     auto next = args.begin();
     for (std::size_t i = 0; i < pattern.size(); ++i) {
-        const char c = pattern[i];
+        const Char c = pattern[i];
         if (c != '%' || i + 1 == pattern.size()) {
             out += c;
             continue;
         }
-        const char conversion = pattern[i + 1];
+        const Char conversion = pattern[i + 1];
         if (conversion == '%') {
-            out += '%';
+            out += c;
             ++i;
         } else if (conversion == 's' || conversion == 'd') {
             if (next != args.end())
@@ -23,4 +27,14 @@ std::string Format(std::string_view pattern, std::initializer_list<std::string_v
         }
     }
     return out;
+}
+
+} // namespace
+
+std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    return FormatAny(pattern, args);
+}
+
+std::wstring Format(std::wstring_view pattern, std::initializer_list<std::wstring_view> args) {
+    return FormatAny(pattern, args);
 }

@@ -9,3 +9,6 @@
 #include <string_view>
 
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> args);
+// The same for UTF-16 text, for messages that hold text the code page
+// cannot spell.
+std::wstring Format(std::wstring_view pattern, std::initializer_list<std::wstring_view> args);

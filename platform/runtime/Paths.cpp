@@ -60,13 +60,29 @@ std::wstring Widen(std::string_view text, UINT codePage) {
     return wide;
 }
 
-std::string Narrow(std::wstring_view text, UINT codePage) {
-    const int length = WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                           nullptr, 0, nullptr, nullptr);
+// Never by a look-alike: a character the code page lacks becomes its
+// default character (a "?" in the code pages Windows ships), which no file
+// name may hold. `exact` is false when any did.
+std::string Narrow(std::wstring_view text, UINT codePage, bool* exact) {
+    // The code pages that take no flags (UTF-8, UTF-7, the ISO-2022 and a
+    // few others) map nothing to a look-alike; the call fails there with the
+    // flag or the default-character pointer.
+    const bool plain = codePage == CP_UTF8 || codePage == CP_UTF7;
+    const DWORD flags = plain ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL usedDefault = FALSE;
+    BOOL* const used = plain ? nullptr : &usedDefault;
+    const int length = WideCharToMultiByte(
+        codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, used);
     std::string narrow(static_cast<std::size_t>(length), '\0');
     if (length > 0)
-        WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
-                            length, nullptr, nullptr);
+        WideCharToMultiByte(codePage, flags, text.data(), static_cast<int>(text.size()),
+                            narrow.data(), length, nullptr, used);
+    bool same = usedDefault == FALSE && (length > 0 || text.empty());
+    // A lone surrogate or another unit that comes back as something else.
+    if (same && plain)
+        same = Widen(narrow, codePage) == text;
+    if (exact)
+        *exact = same;
     return narrow;
 }
 
@@ -93,7 +109,27 @@ std::wstring WidePath(std::string_view path) {
 }
 
 std::string NarrowPath(std::wstring_view path) {
-    return Narrow(path, FileApiCodePage());
+    return Narrow(path, FileApiCodePage(), nullptr);
+}
+
+std::optional<std::string> ExactNarrowPath(std::wstring_view path) {
+    bool exact = false;
+    std::string narrow = Narrow(path, FileApiCodePage(), &exact);
+    if (!exact)
+        return std::nullopt;
+    return narrow;
+}
+
+std::string NarrowText(std::wstring_view text) {
+    return Narrow(text, CP_ACP, nullptr);
+}
+
+std::string NarrowText(std::wstring_view text, unsigned codePage, bool* exact) {
+    return Narrow(text, codePage, exact);
+}
+
+std::wstring WideText(std::string_view text) {
+    return Widen(text, CP_ACP);
 }
 
 // Through the wide function, as the 8-bit one refuses paths longer than
@@ -109,27 +145,24 @@ std::string ExpandFileName(const std::string& path) {
 }
 
 std::string ExpandFileName(const std::wstring& path) {
+    return NarrowPath(ExpandWideFileName(path));
+}
+
+std::wstring ExpandWideFileName(const std::wstring& path) {
     if (path.empty() || path.find(L'\0') != std::wstring::npos)
-        return NarrowPath(path);
+        return path;
     const std::optional<std::wstring> full = FullPathName(path);
-    return NarrowPath(full ? *full : path);
+    return full ? *full : path;
 }
 
 namespace {
 
-DWORD ModuleFileName(char* buffer, DWORD size) {
-    return GetModuleFileNameA(nullptr, buffer, size);
-}
-
-DWORD ModuleFileName(wchar_t* buffer, DWORD size) {
-    return GetModuleFileNameW(nullptr, buffer, size);
-}
-
-// The executable's path as the system gives it, in either kind of string.
-template <class Char> std::basic_string<Char> ModulePath(std::size_t firstBufferSize) {
-    std::basic_string<Char> buffer(firstBufferSize == 0 ? 1 : firstBufferSize, Char{});
+// The executable's path as the system keeps it.
+std::wstring ModulePath(std::size_t firstBufferSize) {
+    std::wstring buffer(firstBufferSize == 0 ? 1 : firstBufferSize, L'\0');
     for (;;) {
-        const DWORD length = ModuleFileName(buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             const DWORD code = GetLastError();
             throw EOSError(
@@ -146,12 +179,14 @@ template <class Char> std::basic_string<Char> ModulePath(std::size_t firstBuffer
 
 } // namespace
 
+// Converted here, not by the system's 8-bit function, which gives
+// look-alikes for what the code page cannot spell.
 std::string ExecutablePath(std::size_t firstBufferSize) {
-    return ModulePath<char>(firstBufferSize);
+    return NarrowPath(ModulePath(firstBufferSize));
 }
 
 std::wstring ExecutableWidePath(std::size_t firstBufferSize) {
-    return ModulePath<wchar_t>(firstBufferSize);
+    return ModulePath(firstBufferSize);
 }
 
 bool DirectoryExists(const std::string& path) {

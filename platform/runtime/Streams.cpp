@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "runtime/CreateOrEmpty.h"
 #include "runtime/Format.h"
@@ -25,6 +26,15 @@ constexpr std::size_t MaxPiece = 0x40000000;
         throw EFCreateError(
             Format("Cannot create file \"%s\". %s", {fullPath, SysErrorMessage(code)}));
     throw EFOpenError(Format("Cannot open file \"%s\". %s", {fullPath, SysErrorMessage(code)}));
+}
+
+// The same for a UTF-16 path: the message names it with every character as
+// given, also those its 8-bit form cannot hold.
+[[noreturn]] void RaiseFileError(bool creating, const std::wstring& fullPath, DWORD code) {
+    const std::wstring reason = WideText(SysErrorMessage(code));
+    if (creating)
+        throw EFCreateError(Format(L"Cannot create file \"%s\". %s", {fullPath, reason}));
+    throw EFOpenError(Format(L"Cannot open file \"%s\". %s", {fullPath, reason}));
 }
 
 [[noreturn]] void RaiseSystemError(const char* what) {
@@ -52,6 +62,14 @@ HANDLE CreateFileOf(const std::wstring& path, DWORD access, DWORD share, DWORD d
                        nullptr);
 }
 
+std::string FullPathOf(const std::string& path) {
+    return ExpandFileName(path);
+}
+
+std::wstring FullPathOf(const std::wstring& path) {
+    return ExpandWideFileName(path);
+}
+
 // The file as `mode` says, by a path of either kind, or the open or create
 // error for it.
 template <class Path> HANDLE OpenOrRaise(const Path& path, FileMode mode) {
@@ -60,9 +78,20 @@ template <class Path> HANDLE OpenOrRaise(const Path& path, FileMode mode) {
     });
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError(); // before anything else runs
-        RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandFileName(path), code);
+        RaiseFileError(mode == FileMode::CreateOrEmpty, FullPathOf(path), code);
     }
     return h;
+}
+
+// A UTF-16 path that must be an 8-bit one: opened by its exact 8-bit form,
+// or, when the code page cannot spell it, refused as the system refuses a
+// name it cannot take, the message naming it as given. Nothing is opened,
+// created or emptied then.
+HANDLE OpenSpelledOrRaise(const std::wstring& path, FileMode mode) {
+    const std::optional<std::string> narrow = ExactNarrowPath(path);
+    if (narrow)
+        return OpenOrRaise(*narrow, mode);
+    RaiseFileError(mode == FileMode::CreateOrEmpty, ExpandWideFileName(path), ERROR_INVALID_NAME);
 }
 
 } // namespace
@@ -70,8 +99,10 @@ template <class Path> HANDLE OpenOrRaise(const Path& path, FileMode mode) {
 TFileStream::TFileStream(const std::string& path, FileMode mode)
     : handle_(OpenOrRaise(path, mode)), fileName_(path) {}
 
-TFileStream::TFileStream(const std::wstring& path, FileMode mode)
-    : handle_(OpenOrRaise(path, mode)), fileName_(NarrowPath(path)) {}
+TFileStream::TFileStream(const std::wstring& path, FileMode mode, PathSpelling spelling)
+    : handle_(spelling == PathSpelling::CodePage ? OpenSpelledOrRaise(path, mode)
+                                                 : OpenOrRaise(path, mode)),
+      fileName_(NarrowPath(path)) {}
 
 std::int64_t TFileStream::Size() const {
     LARGE_INTEGER size{};

@@ -32,6 +32,17 @@ enum class FileMode {
 
 enum class SeekOrigin { Begin, Current, End };
 
+// What a UTF-16 path may hold.
+enum class PathSpelling {
+    // Any character: the file the system finds by the UTF-16 path.
+    Any,
+    // Only what the code page spells exactly, as for an 8-bit path: a path
+    // with any other character is refused as a name the system cannot take
+    // (ERROR_INVALID_NAME), the failure naming it as given; it is never
+    // opened under a look-alike name.
+    CodePage,
+};
+
 class TFileStream {
   public:
     // The size of the one buffer CopyFrom uses (smaller when the count is).
@@ -40,9 +51,10 @@ class TFileStream {
     // Raises EFOpenError or EFCreateError when the system refuses.
     TFileStream(const std::string& path, FileMode mode);
     // The same for a path in UTF-16, which can name any file (an 8-bit path
-    // only those the code page spells); the failure texts and FileName() give
-    // its 8-bit form.
-    TFileStream(const std::wstring& path, FileMode mode);
+    // only those the code page spells) unless `spelling` says otherwise. The
+    // failure texts name it in UTF-16 (Exception::WideMessage) when the code
+    // page cannot spell it; FileName() gives its 8-bit form.
+    TFileStream(const std::wstring& path, FileMode mode, PathSpelling spelling = PathSpelling::Any);
     // Closes the file. A stream can be moved; the moved-from one holds no
     // file, and every operation on it fails.
     ~TFileStream() = default;

@@ -145,7 +145,7 @@ void TApplication::Run() {
 
 bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
     MSG msg;
-    if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
         terminated_ = true;
         return false;
     }
@@ -201,7 +201,7 @@ void TApplication::DispatchOne(void* message, MessageFilter filter, void* contex
         }
     }
     TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    DispatchMessageW(&msg);
 }
 
 void TApplication::Terminate() {

@@ -9,16 +9,17 @@
 
 namespace {
 
-constexpr std::string_view kEllipsis = "...";
+template <class Char> constexpr Char kEllipsisText[] = {'.', '.', '.', 0};
+template <class Char> constexpr std::basic_string_view<Char> kEllipsis = kEllipsisText<Char>;
 // A word broken by shortening keeps at least its first line and its last.
 constexpr std::size_t kFewestLines = 2;
 
-bool IsBlank(char c) {
+template <class Char> bool IsBlank(Char c) {
     return c == ' ' || c == '\t' || c == '\r';
 }
 
 // Calls `f(begin, end)` for every word of `text`, in order.
-template <class F> void ForEachWord(std::string_view text, F&& f) {
+template <class Char, class F> void ForEachWord(std::basic_string_view<Char> text, F&& f) {
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (IsBlank(text[i]) || text[i] == '\n'))
@@ -33,7 +34,8 @@ template <class F> void ForEachWord(std::string_view text, F&& f) {
 
 // The length of the longest start of `s` no wider than `limit`, but at least
 // one character, so that every line takes something.
-std::size_t LongestFit(std::string_view s, int limit, const TextWidth& width) {
+template <class Char>
+std::size_t LongestFit(std::basic_string_view<Char> s, int limit, const TextWidthOf<Char>& width) {
     std::size_t fits = 0, over = 0;
     for (std::size_t n = 1;; n *= 2) {
         n = std::min(n, s.size());
@@ -60,8 +62,10 @@ bool NearLineEnd(int used, int lineWidth) {
 }
 
 // A word wider than a line, cut into lines.
-std::vector<std::string_view> Pieces(std::string_view word, int lineWidth, const TextWidth& width) {
-    std::vector<std::string_view> pieces;
+template <class Char>
+std::vector<std::basic_string_view<Char>> Pieces(std::basic_string_view<Char> word, int lineWidth,
+                                                 const TextWidthOf<Char>& width) {
+    std::vector<std::basic_string_view<Char>> pieces;
     while (!word.empty()) {
         std::size_t n = LongestFit(word, lineWidth, width);
         if (n < word.size()) {
@@ -78,9 +82,12 @@ std::vector<std::string_view> Pieces(std::string_view word, int lineWidth, const
 
 // The last line of a shortened word: the ellipsis and as much of the end of
 // `rest` as fits after it, from a backslash on when one falls near its start.
-std::string LastLine(std::string_view rest, int lineWidth, const TextWidth& width) {
-    const auto fits = [&](std::string_view tail) {
-        return width(std::string(kEllipsis) + std::string(tail)) <= lineWidth;
+template <class Char>
+std::basic_string<Char> LastLine(std::basic_string_view<Char> rest, int lineWidth,
+                                 const TextWidthOf<Char>& width) {
+    using String = std::basic_string<Char>;
+    const auto fits = [&](std::basic_string_view<Char> tail) {
+        return width(String(kEllipsis<Char>) + String(tail)) <= lineWidth;
     };
     std::size_t lo = 0, hi = rest.size(); // an end of `lo` fits, of `hi` does not
     while (hi - lo > 1) {
@@ -90,25 +97,27 @@ std::string LastLine(std::string_view rest, int lineWidth, const TextWidth& widt
         else
             hi = mid;
     }
-    std::string_view tail = rest.substr(rest.size() - lo);
-    const std::size_t slash = tail.find('\\');
-    if (slash != std::string_view::npos && slash > 0 &&
-        NearLineEnd(width(std::string(kEllipsis) + std::string(tail.substr(slash))), lineWidth))
+    std::basic_string_view<Char> tail = rest.substr(rest.size() - lo);
+    const std::size_t slash = tail.find(Char('\\'));
+    if (slash != std::basic_string_view<Char>::npos && slash > 0 &&
+        NearLineEnd(width(String(kEllipsis<Char>) + String(tail.substr(slash))), lineWidth))
         tail.remove_prefix(slash);
-    return std::string(kEllipsis) + std::string(tail);
+    return String(kEllipsis<Char>) + String(tail);
 }
 
-struct LongWord {
+template <class Char> struct LongWord {
     std::size_t begin, end;
-    std::vector<std::string_view> pieces;
+    std::vector<std::basic_string_view<Char>> pieces;
     std::size_t lines; // how many of the box's lines it may take
 };
 
-std::string Render(std::string_view text, const std::vector<LongWord>& words, int lineWidth,
-                   const TextWidth& width) {
-    std::string out;
+template <class Char>
+std::basic_string<Char> Render(std::basic_string_view<Char> text,
+                               const std::vector<LongWord<Char>>& words, int lineWidth,
+                               const TextWidthOf<Char>& width) {
+    std::basic_string<Char> out;
     std::size_t pos = 0;
-    for (const LongWord& w : words) {
+    for (const LongWord<Char>& w : words) {
         out += text.substr(pos, w.begin - pos);
         const std::size_t kept = std::min(w.lines, w.pieces.size());
         std::size_t used = 0;
@@ -117,7 +126,8 @@ std::string Render(std::string_view text, const std::vector<LongWord>& words, in
             out += '\n';
             used += w.pieces[i].size();
         }
-        const std::string_view rest = text.substr(w.begin + used, w.end - w.begin - used);
+        const std::basic_string_view<Char> rest =
+            text.substr(w.begin + used, w.end - w.begin - used);
         if (kept == w.pieces.size() || width(rest) <= lineWidth)
             out += rest;
         else
@@ -129,12 +139,14 @@ std::string Render(std::string_view text, const std::vector<LongWord>& words, in
 }
 
 // The lines the box makes of `text` when it breaks lines at blanks only.
-std::size_t CountLines(std::string_view text, int lineWidth, const TextWidth& width) {
+template <class Char>
+std::size_t CountLines(std::basic_string_view<Char> text, int lineWidth,
+                       const TextWidthOf<Char>& width) {
     std::size_t lines = 0;
     std::size_t start = 0;
     for (;;) {
-        const std::size_t stop = std::min(text.find('\n', start), text.size());
-        const std::string_view paragraph = text.substr(start, stop - start);
+        const std::size_t stop = std::min(text.find(Char('\n'), start), text.size());
+        const std::basic_string_view<Char> paragraph = text.substr(start, stop - start);
         ++lines;
         std::size_t lineBegin = std::string_view::npos;
         ForEachWord(paragraph, [&](std::size_t begin, std::size_t end) {
@@ -151,13 +163,12 @@ std::size_t CountLines(std::string_view text, int lineWidth, const TextWidth& wi
     }
 }
 
-} // namespace
-
-std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
-                         const TextWidth& width) {
-    std::vector<LongWord> words;
+template <class Char>
+std::basic_string<Char> FitAny(std::basic_string_view<Char> text, int lineWidth, int maxLines,
+                               const TextWidthOf<Char>& width) {
+    std::vector<LongWord<Char>> words;
     ForEachWord(text, [&](std::size_t begin, std::size_t end) {
-        const std::string_view word = text.substr(begin, end - begin);
+        const std::basic_string_view<Char> word = text.substr(begin, end - begin);
         if (width(word) > lineWidth) {
             auto pieces = Pieces(word, lineWidth, width);
             const std::size_t lines = pieces.size();
@@ -166,8 +177,8 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
     });
     const std::size_t limit = static_cast<std::size_t>(std::max(maxLines, 1));
     for (;;) {
-        std::string out = Render(text, words, lineWidth, width);
-        const std::size_t lines = CountLines(out, lineWidth, width);
+        std::basic_string<Char> out = Render(text, words, lineWidth, width);
+        const std::size_t lines = CountLines(std::basic_string_view<Char>(out), lineWidth, width);
         if (lines <= limit)
             return out;
         // One line less for the word that takes the most, as often as the
@@ -176,7 +187,7 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
         for (std::size_t excess = lines - limit; excess > 0; --excess) {
             auto longest = std::max_element(
                 words.begin(), words.end(),
-                [](const LongWord& a, const LongWord& b) { return a.lines < b.lines; });
+                [](const LongWord<Char>& a, const LongWord<Char>& b) { return a.lines < b.lines; });
             if (longest == words.end() || longest->lines <= kFewestLines)
                 break;
             --longest->lines;
@@ -185,6 +196,18 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
         if (!shortened)
             return out;
     }
+}
+
+} // namespace
+
+std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
+                         const TextWidth& width) {
+    return FitAny(text, lineWidth, maxLines, width);
+}
+
+std::wstring FitTextToBox(std::wstring_view text, int lineWidth, int maxLines,
+                          const WideTextWidth& width) {
+    return FitAny(text, lineWidth, maxLines, width);
 }
 
 namespace {
@@ -197,22 +220,38 @@ constexpr int kBoxTextDialogUnits = 176;
 
 } // namespace
 
-std::string SystemBoxText(const std::string& text, void* owner) {
+namespace {
+
+int Extent(HDC dc, std::string_view s) {
+    SIZE size{};
+    GetTextExtentPoint32A(dc, s.data(), static_cast<int>(s.size()), &size);
+    return static_cast<int>(size.cx);
+}
+
+int Extent(HDC dc, std::wstring_view s) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, s.data(), static_cast<int>(s.size()), &size);
+    return static_cast<int>(size.cx);
+}
+
+template <class Char>
+std::basic_string<Char> SystemBoxAny(const std::basic_string<Char>& text, void* owner) {
+    using View = std::basic_string_view<Char>;
     const OwnedFont font = MessageFont();
     const ScreenDC dc;
     if (!font || !dc)
         return text;
     const Selection selected(dc.Get(), font.Get());
-    const TextWidth width = [&dc](std::string_view s) {
-        SIZE size{};
-        GetTextExtentPoint32A(dc.Get(), s.data(), static_cast<int>(s.size()), &size);
-        return static_cast<int>(size.cx);
-    };
+    const TextWidthOf<Char> width = [&dc](View s) { return Extent(dc.Get(), s); };
     TEXTMETRICA tm{};
     GetTextMetricsA(dc.Get(), &tm);
     // The dialog base unit: the average width of the Latin letters, rounded.
     const int baseUnit =
-        (width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+        (Extent(dc.Get(),
+                std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+             26 +
+         1) /
+        2;
 
     HWND window = owner ? static_cast<HWND>(owner) : GetActiveWindow();
     MONITORINFO monitor{};
@@ -226,41 +265,60 @@ std::string SystemBoxText(const std::string& text, void* owner) {
     // line); only a word that would push the box off the screen changes it.
     const int widest = workWidth * 5 / 8;
     bool tooWide = false;
-    for (std::size_t at = 0; at < text.size() && !tooWide;) {
-        std::size_t end = text.find_first_of(" \t\r\n", at);
-        if (end == std::string::npos)
-            end = text.size();
-        tooWide = width(std::string_view(text).substr(at, end - at)) > widest;
-        at = end + 1;
-    }
+    ForEachWord(View(text), [&](std::size_t begin, std::size_t end) {
+        tooWide = tooWide || width(View(text).substr(begin, end - begin)) > widest;
+    });
     if (!tooWide)
         return text;
     const int lineWidth = std::min(MulDiv(kBoxTextDialogUnits, baseUnit, 4), widest);
     const int maxLines = workHeight * 3 / 4 / std::max<int>(tm.tmHeight, 1);
-    return FitTextToBox(text, lineWidth, maxLines, width);
+    return FitAny(View(text), lineWidth, maxLines, width);
 }
 
-std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc) {
+template <class Char>
+std::basic_string<Char> OwnBoxAny(const std::basic_string<Char>& text, int lineWidth, int maxLines,
+                                  void* dc) {
+    using View = std::basic_string_view<Char>;
     const HDC hdc = static_cast<HDC>(dc);
-    const TextWidth width = [hdc](std::string_view s) {
-        SIZE size{};
-        GetTextExtentPoint32A(hdc, s.data(), static_cast<int>(s.size()), &size);
-        return static_cast<int>(size.cx);
-    };
+    const TextWidthOf<Char> width = [hdc](View s) { return Extent(hdc, s); };
     int lines = std::max(maxLines, 1);
-    std::string out = FitTextToBox(text, lineWidth, lines, width);
-    // Bytes, not characters: a code page of two bytes a character keeps
-    // fewer characters than bytes, so the count errs on the safe side.
+    std::basic_string<Char> out = FitAny(View(text), lineWidth, lines, width);
+    // Units, not characters: a code page of two bytes a character (or a
+    // character of two UTF-16 units) keeps fewer characters than units, so
+    // the count errs on the safe side.
     while (out.size() > kMostWindowText && lines > static_cast<int>(kFewestLines)) {
         const auto scaled = static_cast<int>(static_cast<double>(lines) * kMostWindowText /
                                              static_cast<double>(out.size()));
         lines = std::max(static_cast<int>(kFewestLines), std::min(lines - 1, scaled));
-        out = FitTextToBox(text, lineWidth, lines, width);
+        out = FitAny(View(text), lineWidth, lines, width);
     }
     if (out.size() > kMostWindowText) {
-        // A blank or a line break is never the second byte of a character.
-        const std::size_t cut = out.find_last_of(" \t\r\n", kMostWindowText);
-        out.resize(cut == std::string::npos || cut == 0 ? kMostWindowText : cut);
+        // A blank or a line break is never the second unit of a character.
+        std::size_t cut = std::basic_string<Char>::npos;
+        for (std::size_t i = kMostWindowText + 1; i-- > 0;)
+            if (i < out.size() && (IsBlank(out[i]) || out[i] == '\n')) {
+                cut = i;
+                break;
+            }
+        out.resize(cut == std::basic_string<Char>::npos || cut == 0 ? kMostWindowText : cut);
     }
     return out;
+}
+
+} // namespace
+
+std::string SystemBoxText(const std::string& text, void* owner) {
+    return SystemBoxAny(text, owner);
+}
+
+std::wstring SystemBoxText(const std::wstring& text, void* owner) {
+    return SystemBoxAny(text, owner);
+}
+
+std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc) {
+    return OwnBoxAny(text, lineWidth, maxLines, dc);
+}
+
+std::wstring OwnBoxText(const std::wstring& text, int lineWidth, int maxLines, void* dc) {
+    return OwnBoxAny(text, lineWidth, maxLines, dc);
 }

@@ -14,7 +14,9 @@
 #include <string_view>
 
 // The width in pixels of a run of text, in the font the box uses.
-using TextWidth = std::function<int(std::string_view)>;
+template <class Char> using TextWidthOf = std::function<int(std::basic_string_view<Char>)>;
+using TextWidth = TextWidthOf<char>;
+using WideTextWidth = TextWidthOf<wchar_t>;
 
 // `text` with every word (a run between blanks and line breaks) wider than
 // `lineWidth` broken into lines no wider than that, each after a backslash
@@ -25,6 +27,9 @@ using TextWidth = std::function<int(std::string_view)>;
 // keeps fewer than two lines. A text without such words comes back as it is.
 std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
                          const TextWidth& width);
+// The same for UTF-16 text.
+std::wstring FitTextToBox(std::wstring_view text, int lineWidth, int maxLines,
+                          const WideTextWidth& width);
 
 // FitTextToBox for the system's message box on the screen of `owner` (the
 // active window's when null), for a text with a word wider than five eighths
@@ -33,11 +38,12 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
 // most three quarters of the work area tall. Any other text comes back as it
 // is.
 std::string SystemBoxText(const std::string& text, void* owner);
+std::wstring SystemBoxText(const std::wstring& text, void* owner);
 
-// The longest text, in bytes, that a box of our own hands to a window: a
-// window of the system keeps no text of 32,767 characters or more (measured
-// under Wine: CreateWindowEx and SetWindowText keep nothing of it, which left
-// the box empty).
+// The longest text, in bytes (in units for UTF-16 text), that a box of our
+// own hands to a window: a window of the system keeps no text of 32,767
+// characters or more (measured under Wine: CreateWindowEx and SetWindowText
+// keep nothing of it, which left the box empty).
 inline constexpr std::size_t kMostWindowText = 32766;
 
 // What a box of our own shows for a `text` too tall for it (more than
@@ -47,3 +53,4 @@ inline constexpr std::size_t kMostWindowText = 32766;
 // be longer than kMostWindowText; a text that still is, having no long word
 // to shorten, is cut after its last blank or line break within that length.
 std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc);
+std::wstring OwnBoxText(const std::wstring& text, int lineWidth, int maxLines, void* dc);

@@ -1,6 +1,7 @@
 #include "ui/Control.h"
 
 #include "runtime/Exception.h"
+#include "runtime/Paths.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
@@ -175,10 +176,19 @@ void TWinControl::CreateHandle() {
     id_ = nextId++;
     int x = 0, y = 0;
     WindowPosition(x, y);
-    handle_ = CreateWindowExA(p.exStyle, p.windowClass, p.text.c_str(),
-                              p.style | (visible_ ? WS_VISIBLE : 0), x, y, width_, height_,
-                              parent_->Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)),
-                              GetModuleHandleA(nullptr), nullptr);
+    const DWORD style = p.style | (visible_ ? WS_VISIBLE : 0);
+    const auto menu = reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_));
+    if (p.unicode) {
+        // The text as the object holds it: every character, not its 8-bit form.
+        const std::wstring text = p.text == text_ ? wideText_ : ::WideText(p.text);
+        handle_ = CreateWindowExW(p.exStyle, ::WideText(p.windowClass).c_str(), text.c_str(), style,
+                                  x, y, width_, height_, parent_->Handle(), menu,
+                                  GetModuleHandleW(nullptr), nullptr);
+    } else {
+        handle_ =
+            CreateWindowExA(p.exStyle, p.windowClass, p.text.c_str(), style, x, y, width_, height_,
+                            parent_->Handle(), menu, GetModuleHandleA(nullptr), nullptr);
+    }
     if (!handle_)
         RaiseLastOSError(std::string("CreateWindowEx for ") + Name());
     BindHandler(handle_, this);
@@ -253,8 +263,22 @@ std::string TWinControl::Text() const {
 
 void TWinControl::SetText(const std::string& text) {
     text_ = text;
+    wideText_ = ::WideText(text);
     if (handle_)
         SetWindowTextA(handle_, text.c_str());
+}
+
+std::wstring TWinControl::WideText() const {
+    if (!handle_)
+        return wideText_;
+    return WideWindowText(handle_);
+}
+
+void TWinControl::SetWideText(const std::wstring& text) {
+    wideText_ = text;
+    text_ = NarrowText(text);
+    if (handle_)
+        SetWindowTextW(handle_, text.c_str());
 }
 
 const PropertyTable& TWinControl::ClassProperties() {

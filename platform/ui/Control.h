@@ -78,6 +78,10 @@ struct CreateParams {
     std::string text;
     unsigned long style = 0;
     unsigned long exStyle = 0;
+    // A UTF-16 window, which keeps every character typed into it; an 8-bit
+    // one keeps only what the code page spells and turns the rest into
+    // look-alikes as it takes them.
+    bool unicode = false;
 };
 
 class TWinControl : public TControl, public TMessageHandler {
@@ -110,9 +114,13 @@ class TWinControl : public TControl, public TMessageHandler {
     bool Focused() const;
     virtual void SetFocus();
 
-    // The text of the window (a caption, an edit's contents).
+    // The text of the window (a caption, an edit's contents). In its 8-bit
+    // form a character the code page cannot spell reads "?", never a
+    // look-alike; WideText() has every character as the window holds it.
     std::string Text() const;
     void SetText(const std::string& text);
+    std::wstring WideText() const;
+    void SetWideText(const std::wstring& text);
 
     // Creates the window under the parent's, then the children's windows in
     // creation order; each later sibling is drawn over the earlier ones.
@@ -163,6 +171,7 @@ class TWinControl : public TControl, public TMessageHandler {
     FontHandle Font() const; // the font the parent gives its children
 
     std::string text_;
+    std::wstring wideText_; // the same text, every character of it
     WindowHandle handle_ = nullptr;
 
   private:

@@ -12,6 +12,9 @@ CreateParams TEdit::GetCreateParams() {
     p.windowClass = "EDIT";
     p.exStyle |= WS_EX_CLIENTEDGE;
     p.style |= ES_LEFT | ES_AUTOHSCROLL;
+    // What is typed is kept as typed, also what the code page cannot spell;
+    // whoever reads the text decides what to do with such characters.
+    p.unicode = true;
     return p;
 }
 

@@ -3,7 +3,8 @@
 // other than by a mouse click (Tab, its form becoming active again, a box
 // closing), its whole text is selected. Enter and Esc do nothing in it, so
 // they press no button of the form. A hidden field is never shown and never
-// takes the focus.
+// takes the focus. It keeps every character typed into it (WideText), also
+// those the code page cannot spell.
 
 #include "ui/Control.h"
 

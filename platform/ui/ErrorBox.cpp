@@ -91,16 +91,27 @@ std::string ErrorBoxText(const std::string& message) {
     return message;
 }
 
+std::wstring ErrorBoxText(const std::wstring& message) {
+    if (!message.empty() && static_cast<unsigned>(message.back()) > '.')
+        return message + L".";
+    return message;
+}
+
 void ShowErrorBox(const std::string& message) {
+    ShowErrorBox(WideText(message));
+}
+
+// In UTF-16, so that a name as typed shows as typed.
+void ShowErrorBox(const std::wstring& message) {
     ReleaseCapture();
-    const std::string text = ErrorBoxText(message);
-    const std::string title = Application ? Application->Title() : std::string();
+    const std::wstring text = ErrorBoxText(message);
+    const std::wstring title = WideText(Application ? Application->Title() : std::string());
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
     const OwnerOnActiveMonitor placed(owner);
     ModalScope scope(owner, owner);
     // Lines broken inside words too long for the system box, so that it stays
     // on the screen; the message itself is what it was.
-    MessageBoxA(owner, SystemBoxText(text, owner).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    MessageBoxW(owner, SystemBoxText(text, owner).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
     scope.Release();
     scope.RestoreFocus();
 }
@@ -113,13 +124,19 @@ std::string FailureText(const std::exception* e) {
     return e ? e->what() : std::string();
 }
 
+std::wstring FailureWideText(const std::exception* e) {
+    if (auto* ex = dynamic_cast<const Exception*>(e))
+        return ex->WideMessage();
+    return WideText(FailureText(e));
+}
+
 void ShowFailureInErrorBox(const std::exception* e) noexcept {
     try {
         if (!Application) {
             ShowErrorBox(e ? e->what() : "");
             return;
         }
-        ShowErrorBox(FailureText(e));
+        ShowErrorBox(FailureWideText(e));
         Application->FailureShown();
     } catch (...) {
         // Nothing more can be done about a failure while showing a failure.

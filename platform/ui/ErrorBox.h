@@ -15,10 +15,16 @@
 // ErrorBoxText).
 void ShowErrorBox(const std::string& message);
 std::string ErrorBoxText(const std::string& message);
+// The same in UTF-16, for a message that holds text the code page cannot
+// spell (Exception::WideMessage).
+void ShowErrorBox(const std::wstring& message);
+std::wstring ErrorBoxText(const std::wstring& message);
 
 // How the error box words a failure: an Exception's message, "Out of memory"
 // for a failed allocation, any other exception's what().
 std::string FailureText(const std::exception* e);
+// The same in UTF-16: an Exception's WideMessage.
+std::wstring FailureWideText(const std::exception* e);
 
 // A failure that left an action (null: one that is no std::exception): its
 // error box; once it is answered, the application looks again at what the

@@ -3,6 +3,7 @@
 #include "runtime/Exception.h"
 #include "ui/Gdi.h"
 #include "ui/Layout.h"
+#include "ui/ModalScope.h"
 #include "ui/Win32.h"
 
 #include <algorithm>
@@ -166,6 +167,9 @@ void TForm::CreateHandle() {
                         owner, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for " + Name());
+    // Made while a box is open (prepared in the box's loop): it takes no
+    // input until the box ends, as every other window of the program.
+    ModalScope::TakeNewWindow(handle_);
     if (!iconName_.empty() && iconName_ != host_.IconName()) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
         bigIcon_.Reset(static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,

@@ -1,6 +1,7 @@
 #include "ui/MessageBoxes.h"
 
 #include "runtime/Exception.h"
+#include "runtime/Paths.h"
 #include "ui/BoxHost.h"
 #include "ui/BoxText.h"
 #include "ui/Gdi.h"
@@ -53,7 +54,7 @@ constexpr int kFirstButtonId = 100;
 
 class Box : public TMessageHandler {
   public:
-    Box(const BoxSpec& design, const std::string& text) : spec_(design), text_(text) {}
+    Box(const BoxSpec& design, std::wstring text) : spec_(design), text_(std::move(text)) {}
     // A box whose making failed half-way takes its window with it.
     ~Box() override {
         if (hwnd_)
@@ -91,13 +92,13 @@ class Box : public TMessageHandler {
   private:
     bool PlainMessage() {
         MSG msg;
-        if (GetMessageA(&msg, nullptr, 0, 0) <= 0) {
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
             PostQuitMessage(0);
             return false;
         }
         if (!Filter(&msg, this)) {
             TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+            DispatchMessageW(&msg);
         }
         return true;
     }
@@ -113,7 +114,7 @@ class Box : public TMessageHandler {
         const int lineWidth = screenW * 5 / 8;
         int unit = 8; // one line of text
         int mostTextH = 0;
-        std::string shown = text_;
+        std::wstring shown = text_;
         RECT textRect{};
         {
             // Measured with the box's font on the screen's context, which is
@@ -125,9 +126,9 @@ class Box : public TMessageHandler {
             GetTextMetricsA(dc, &tm);
             unit = std::max<int>(tm.tmHeight, unit);
             mostTextH = std::max(unit, screenH * 3 / 4);
-            const auto measure = [&](const std::string& text) {
+            const auto measure = [&](const std::wstring& text) {
                 RECT r{0, 0, lineWidth, 0};
-                DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r,
+                DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
                           DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX |
                               DT_EXPANDTABS);
                 return r;
@@ -183,10 +184,11 @@ class Box : public TMessageHandler {
                          reinterpret_cast<WPARAM>(LoadIconA(nullptr, spec_.icon)), 0);
         }
         // The text as given: no prefix characters, so an "&" shows as typed.
-        HWND text = CreateWindowExA(0, "STATIC", shown.c_str(),
+        // In UTF-16, so that a name as typed shows as typed.
+        HWND text = CreateWindowExW(0, L"STATIC", shown.c_str(),
                                     WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
                                     textLeft, margin + (contentH - textH) / 2, textW, textH, hwnd_,
-                                    nullptr, GetModuleHandleA(nullptr), nullptr);
+                                    nullptr, GetModuleHandleW(nullptr), nullptr);
         SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
         int x = (clientW - buttonsW) / 2;
         for (int i = 0; i < n; ++i) {
@@ -316,7 +318,7 @@ class Box : public TMessageHandler {
     }
 
     const BoxSpec& spec_;
-    std::string text_;
+    std::wstring text_;
     HWND hwnd_ = nullptr;
     OwnedFont font_; // outlives the box's window, which draws with it
     std::vector<HWND> buttons_;
@@ -327,11 +329,14 @@ class Box : public TMessageHandler {
 } // namespace
 
 TModalResult InformationBox(const std::string& text) {
-    return Box(Describe(0), text).Run();
+    return Box(Describe(0), WideText(text)).Run();
 }
 TModalResult ConfirmationBox(const std::string& text) {
+    return ConfirmationBox(WideText(text));
+}
+TModalResult ConfirmationBox(const std::wstring& text) {
     return Box(Describe(1), text).Run();
 }
 TModalResult WarningBox(const std::string& text) {
-    return Box(Describe(2), text).Run();
+    return Box(Describe(2), WideText(text)).Run();
 }

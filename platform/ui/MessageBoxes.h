@@ -20,6 +20,8 @@ enum class TModalResult { OK, Cancel, Yes, No };
 
 TModalResult InformationBox(const std::string& text);
 TModalResult ConfirmationBox(const std::string& text);
+// The same for a text in UTF-16, which can show a name as typed.
+TModalResult ConfirmationBox(const std::wstring& text);
 TModalResult WarningBox(const std::string& text);
 
 // The window class of the three boxes of our own, for whoever needs to find

@@ -2,18 +2,40 @@
 
 #include "ui/Win32.h"
 
+#include <algorithm>
+
+namespace {
+// The scopes not yet released, outermost first; all on the one GUI thread.
+std::vector<ModalScope*>& OpenScopes() {
+    static std::vector<ModalScope*> open;
+    return open;
+}
+} // namespace
+
 ModalScope::ModalScope(HWND program, HWND keep)
     : program_(program), active_(GetActiveWindow()), focus_(GetFocus()), keep_(keep) {
+    OpenScopes().push_back(this); // first: nothing is disabled if this cannot be kept
     EnumThreadWindows(GetCurrentThreadId(), &ModalScope::Collect, reinterpret_cast<LPARAM>(this));
     for (HWND w : disabled_)
         EnableWindow(w, FALSE);
 }
 
 void ModalScope::Release() {
+    auto& open = OpenScopes();
+    open.erase(std::remove(open.begin(), open.end(), this), open.end());
     for (HWND w : disabled_)
         if (IsWindow(w))
             EnableWindow(w, TRUE);
     disabled_.clear();
+}
+
+void ModalScope::TakeNewWindow(HWND window) {
+    auto& open = OpenScopes();
+    if (open.empty() || !window || !IsWindowEnabled(window))
+        return;
+    ModalScope* outermost = open.front();
+    outermost->disabled_.push_back(window);
+    EnableWindow(window, FALSE);
 }
 
 void ModalScope::RestoreFocus() {

@@ -28,6 +28,11 @@ class ModalScope {
     void Release();
     void RestoreFocus();
 
+    // A window of the program made while a box is open: disabled like the
+    // others until the outermost open box ends (a window made under a box
+    // that itself opened under another box waits for both).
+    static void TakeNewWindow(HWND window);
+
   private:
     static BOOL CALLBACK Collect(HWND w, LPARAM self);
     bool OfTheProgram(HWND w) const;

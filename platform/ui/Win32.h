@@ -15,6 +15,8 @@ COLORREF ColorToRGB(TColor c);
 HBRUSH ColorBrush(TColor c);
 
 std::string WindowText(HWND hwnd);
+// Every character of a window's text.
+std::wstring WideWindowText(HWND hwnd);
 // Whether `window` is `owner` or owned by it, directly or through its owners.
 bool OwnedBy(HWND window, HWND owner);
 

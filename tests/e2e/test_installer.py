@@ -161,6 +161,29 @@ class Installer(InstallerShown):
         self.assertGreater(max(i for i in range(w) if row[i] == fill), w * 9 // 10,
                            "the blocks reach the right end")
 
+    @ctest("installer_target_outside_code_page")
+    def test_a_typed_target_the_code_page_cannot_spell_is_refused_as_typed(self):
+        # Greek letters, which code page 1252 lacks and best fit would write
+        # as "z_Oa.uti": the field keeps them, the box asks about them, the
+        # error box names them, and nothing is written.
+        folder_unix = os.path.join(self.folder, "override")
+        os.makedirs(folder_unix)
+        target = windows_path(folder_unix) + "\\z_\u03a9\u03b1.uti"
+        self.type_target(target)
+
+        x, y, w, h = self.control("Button", "Install")["rect"]
+        self.desktop.click(x + w // 2, y + h // 2)
+        box = self.wait_window("--class", BOX_CLASS, "--visible")
+        self.assertIsNotNone(child(box, "Copy a_antipoison.uti to %s?" % target),
+                             "box texts: %s" % [c["text"] for c in box["children"]])
+        self.desktop.key("Return")
+        created = 'Cannot create file "%s". ' % target
+        self.wait_until(lambda: any(t.startswith(created) for t in self.error_texts()), 10,
+                        lambda: "error box: %s" % self.error_texts())
+        self.assertEqual(os.listdir(folder_unix), [], "something was written")
+        self.desktop.key("Return")
+        self.wait_until(lambda: not self.error_texts(), 5, "the error box stays")
+
     @ctest("installer_close_exits_0")
     def test_closing_the_installer_ends_the_program_with_0(self):
         self.wait_until(lambda: self.refreshed()["active"], 5,

@@ -6,6 +6,7 @@
 #include "support/FileFixture.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -124,6 +125,57 @@ TEST(ExpandFileName, ResolvesAUtf16PathAndGivesIts8BitForm) {
         SCOPED_TRACE(NarrowPath(c.in));
         EXPECT_EQ(ExpandFileName(c.in), NarrowPath(c.out));
     }
+}
+
+// A character a code page lacks never becomes a look-alike in the 8-bit
+// form: best fit would turn a fullwidth solidus into "/", a yen or won sign
+// into "\\" (932, 949) and a fullwidth full stop into ".", so that the text
+// would name another folder or file. It becomes the code page's default
+// character, and the conversion says it was not exact; what the code page
+// has comes through exactly.
+TEST(NarrowText, NeverGivesALookAlikeAndSaysWhenItWasNotExact) {
+    const struct {
+        unsigned codePage;
+        const wchar_t* text;
+        const char* narrow;
+        bool exact;
+    } cases[] = {
+        {1252, L"z_\u03a9\u03b1.uti", "z_??.uti", false},
+        {1252, L"sub\uff0fz.uti", "sub?z.uti", false},
+        {1252, L"a_antipoison\uff0euti", "a_antipoison?uti", false},
+        {1252, L"sub\uff3cz.uti", "sub?z.uti", false},
+        {1252, L"caf\u00e9 \u00a5.uti", "caf\xe9 \xa5.uti", true},
+        {1252, L"", "", true},
+        {932, L"sub\u00a5z.uti", "sub?z.uti", false},
+        {932, L"sub\uff0fz.uti", "sub\x81\x5ez.uti", true}, // Shift-JIS has it
+        {932, L"\u65e5\u672c.uti", "\x93\xfa\x96\x7b.uti", true},
+        {949, L"sub\u20a9z.uti", "sub?z.uti", false},
+    };
+    int tried = 0;
+    for (const auto& c : cases) {
+        if (!IsValidCodePage(c.codePage))
+            continue;
+        ++tried;
+        SCOPED_TRACE(std::to_string(c.codePage) + ": " + c.narrow);
+        bool exact = !c.exact;
+        EXPECT_EQ(NarrowText(c.text, c.codePage, &exact), c.narrow);
+        EXPECT_EQ(exact, c.exact);
+    }
+    EXPECT_GT(tried, 0);
+}
+
+// The path form: only a path the code page spells exactly has one.
+TEST(ExactNarrowPath, IsThePathOnlyWhenTheCodePageSpellsItExactly) {
+    EXPECT_EQ(ExactNarrowPath(L"C:\\dir\\file.uti"), "C:\\dir\\file.uti");
+    EXPECT_EQ(ExactNarrowPath(L"C:\\dir\\" + kUnspellable + L".uti"), std::nullopt);
+    if (GetACP() == 1252) {
+        EXPECT_EQ(ExactNarrowPath(L"C:\\dir\uff0f..\uff0fa.uti"), std::nullopt)
+            << "a fullwidth solidus, which best fit makes a separator";
+    }
+    EXPECT_EQ(ExactNarrowPath(std::wstring(L"C:\\a") + wchar_t(0xd800) + L".uti"), std::nullopt)
+        << "a lone surrogate";
+    // The look-alike form never comes back, exact or not.
+    EXPECT_EQ(NarrowPath(L"C:\\" + kUnspellable).find_first_not_of("C:\\-?"), std::string::npos);
 }
 
 TEST(ExecutablePath, NamesThisTestProgram) {

@@ -98,6 +98,32 @@ std::string BoxMessage(HWND box) {
     return message;
 }
 
+std::wstring WideTextOf(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeoutMs,
+                             &length))
+        return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, kSendTimeoutMs, &copied))
+        return {};
+    text.resize(copied);
+    return text;
+}
+
+std::wstring BoxWideMessage(HWND box) {
+    std::wstring message;
+    for (HWND child : Children(box)) {
+        if (IsButton(child) || IsIconStatic(child))
+            continue;
+        if (!message.empty())
+            message += L"\n";
+        message += WideTextOf(child);
+    }
+    return message;
+}
+
 std::vector<std::string> BoxButtons(HWND box) {
     std::vector<std::string> captions;
     for (HWND child : Children(box))
@@ -245,6 +271,7 @@ void BoxAnswerer::Look() {
         return;
     looking_ = true;
     BoxSeen seen{TextOf(box), BoxMessage(box), BoxButtons(box), BoxIcon(box)};
+    seen.wideMessage = BoxWideMessage(box);
     GetWindowRect(box, &seen.frame);
     seen.othersDisabled = !OtherWindowEnabled(threadId_, box);
     seen_.push_back(std::move(seen));

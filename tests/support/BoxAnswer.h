@@ -25,9 +25,12 @@ HWND FindOpenBox(DWORD threadId);
 HWND FindOpenSystemBox(DWORD threadId);
 // A window's text (for a box, its caption).
 std::string TextOf(HWND window);
+// The same, every character of it (UTF-16).
+std::wstring WideTextOf(HWND window);
 // The texts of the box's child windows that are not buttons, in child order,
 // joined by "\n": the message.
 std::string BoxMessage(HWND box);
+std::wstring BoxWideMessage(HWND box);
 // The captions of the box's buttons, in child order.
 std::vector<std::string> BoxButtons(HWND box);
 // The icon shown by the box's icon control (a static with SS_ICON), or null.
@@ -53,6 +56,8 @@ struct BoxSeen {
     std::string message;
     std::vector<std::string> buttons;
     HICON icon = nullptr;
+    // The message with every character it shows (UTF-16).
+    std::wstring wideMessage{};
     // The reply did not close the box within a few seconds, so the answerer
     // closed it by its close box to let the test go on.
     bool replyIgnored = false;

@@ -11,9 +11,9 @@ Raised RaisedBy(const std::function<void()>& action) {
     try {
         action();
     } catch (const EInOutError& e) {
-        return {true, e.ClassName(), e.Message(), e.ErrorCode};
+        return {true, e.ClassName(), e.Message(), e.ErrorCode, e.WideMessage()};
     } catch (const Exception& e) {
-        return {true, e.ClassName(), e.Message()};
+        return {true, e.ClassName(), e.Message(), 0, e.WideMessage()};
     } catch (const std::exception& e) {
         return {true, "std::exception", e.what()};
     }

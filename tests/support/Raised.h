@@ -13,6 +13,8 @@ struct Raised {
     std::string className;
     std::string message;
     int ioCode = 0;
+    // The message with every character of it (Exception::WideMessage).
+    std::wstring wideMessage{};
     std::string Describe() const { return any ? className + ": " + message : "nothing raised"; }
 };
 

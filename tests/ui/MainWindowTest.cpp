@@ -302,6 +302,32 @@ TEST_F(MainWindow, ABoxDisablesEveryWindowOfTheProgramAndEnablesOnlyThoseAgain) 
     EXPECT_TRUE(IsWindowEnabled(Form2->Handle()));
 }
 
+// "Install Mod" makes the installer's window while its box is open (in the
+// box's loop): that window takes no input until the box ends, as every other
+// window of the program, and it is enabled again afterwards.
+TEST_F(MainWindow, AWindowMadeWhileTheBoxIsOpenIsDisabledUntilTheBoxEnds) {
+    Form1->Show();
+    ASSERT_TRUE(PumpUntil([] { return GetActiveWindow() == Form1->Handle(); }));
+    ASSERT_FALSE(Form2->HandleAllocated()) << "the installer's window is made by Install Mod";
+    static bool madeWhileOpen, enabledWhileOpen;
+    madeWhileOpen = false;
+    enabledWhileOpen = true;
+    {
+        qdtest::BoxAnswerer answer(qdtest::BoxReply::Button, "OK", [] {
+            madeWhileOpen = qdtest::RunTimersUntil([] { return Form2->HandleAllocated(); }, 5000);
+            if (madeWhileOpen)
+                enabledWhileOpen = IsWindowEnabled(Form2->Handle()) != FALSE;
+        });
+        SendMessageA(Form1->Button2->Handle(), BM_CLICK, 0, 0);
+        ASSERT_EQ(answer.Finish().size(), 1u);
+    }
+    ASSERT_TRUE(madeWhileOpen) << "the installer's window was not made while the box was open";
+    EXPECT_FALSE(enabledWhileOpen) << "the window made while the box was open took input";
+    EXPECT_TRUE(IsWindowEnabled(Form2->Handle())) << "after the box";
+    EXPECT_TRUE(IsWindowVisible(Form2->Handle()));
+    EXPECT_TRUE(PumpUntil([] { return GetActiveWindow() == Form2->Handle(); }));
+}
+
 TEST_F(MainWindow, ABoxTallerThanTheScreenKeepsItsButtonOnIt) {
     std::string text;
     for (int i = 0; i < 300; ++i)
