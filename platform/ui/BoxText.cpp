@@ -197,7 +197,7 @@ constexpr int kBoxTextDialogUnits = 176;
 
 } // namespace
 
-std::string SystemBoxText(const std::string& text, void* owner) {
+std::string SystemBoxText(const std::string& text, void* monitor) {
     const OwnedFont font = MessageFont();
     const ScreenDC dc;
     if (!font || !dc)
@@ -214,13 +214,14 @@ std::string SystemBoxText(const std::string& text, void* owner) {
     const int baseUnit =
         (width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
 
-    HWND window = owner ? static_cast<HWND>(owner) : GetActiveWindow();
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR on = monitor ? static_cast<HMONITOR>(monitor)
+                                : MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY);
+    if (!GetMonitorInfoA(on, &info))
         return text;
-    const int workWidth = static_cast<int>(monitor.rcWork.right - monitor.rcWork.left);
-    const int workHeight = static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top);
+    const int workWidth = static_cast<int>(info.rcWork.right - info.rcWork.left);
+    const int workHeight = static_cast<int>(info.rcWork.bottom - info.rcWork.top);
     // A text whose every word fits a line of our own boxes is the system's
     // to lay out as it always does (a path of ordinary length stays on one
     // line); only a word that would push the box off the screen changes it.

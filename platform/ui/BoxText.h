@@ -26,13 +26,13 @@ using TextWidth = std::function<int(std::string_view)>;
 std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
                          const TextWidth& width);
 
-// FitTextToBox for the system's message box on the screen of `owner` (the
-// active window's when null), for a text with a word wider than five eighths
+// FitTextToBox for the system's message box on the monitor `monitor` (an
+// HMONITOR; the primary one when null), for a text with a word wider than five eighths
 // of the screen's work area (a line of our own boxes): measured in the
 // system's message font, lines as wide as the box lays out ordinary text, at
 // most three quarters of the work area tall. Any other text comes back as it
 // is.
-std::string SystemBoxText(const std::string& text, void* owner);
+std::string SystemBoxText(const std::string& text, void* monitor);
 
 // The longest text, in bytes, that a box of our own hands to a window: a
 // window of the system keeps no text of 32,767 characters or more (measured
