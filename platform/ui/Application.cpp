@@ -171,6 +171,11 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
 
 namespace {
 
+bool ThreadHasForeground() {
+    const HWND foreground = GetForegroundWindow();
+    return foreground && GetWindowThreadProcessId(foreground, nullptr) == GetCurrentThreadId();
+}
+
 // The form whose window is, or holds, `window`, or null.
 TForm* RootForm(HWND window) {
     TWinControl* control = TWinControl::FromHandle(GetAncestor(window, GA_ROOT));
@@ -478,6 +483,14 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
         if (mainForm_)
             CloseForm(mainForm_);
         return 0;
+    case WM_ENTERMENULOOP:
+        // The entry's menu, opened from the taskbar. A popup menu takes the
+        // keyboard, and closes on a click beside it, only when its thread
+        // has the foreground; with the program minimised no window of it
+        // has, and the menu would hang on the screen taking nothing.
+        if (!ThreadHasForeground())
+            SetForegroundWindow(handle_);
+        break;
     case WM_ACTIVATE:
         if (LOWORD(wp) != WA_INACTIVE && !minimized_)
             PostMessageA(handle_, kActivateLast, 0, 0);

@@ -120,6 +120,74 @@ class Shell:
         self.wait_until(lambda: focused() not in ([], before), 5,
                         "Tab did not reach %r" % caption)
 
+    def assert_typing_reaches_memo(self, caption):
+        """A letter typed lands in the window's multi-line edit: at once when
+        the focus came back there, else after a click in it."""
+        def memo():
+            edits = [c for c in self.window(caption)["children"]
+                     if c["class"].lower() == "edit" and c["visible"]]
+            return max(edits, key=lambda c: c["rect"][3])  # the tallest edit
+        self.wait_foreground(caption, "before the typing")
+        if not memo()["focused"]:
+            x, y, w, h = memo()["rect"]
+            self.desktop.click(x + w // 2, y + h - 10)
+            self.wait_until(lambda: memo()["focused"], 5,
+                            "a click in the memo of %r gave it no focus" % caption)
+        before = len(memo()["text"])
+        self.desktop.key("q")
+        self.wait_until(lambda: len(memo()["text"]) == before + 1, 5,
+                        "a letter typed did not reach the memo of %r" % caption)
+
+    def entry_menu(self, key, what):
+        """A right-click on the entry opens its menu, which takes `key` and
+        closes."""
+        x, y, w, h = self.assert_one_entry("before its menu %s" % what)["rect"]
+        self.desktop.move(x + w // 2, y + h // 2)
+        self.desktop.xdotool("click", "3")
+        self.wait_until(lambda: self.windows("--class", "#32768", "--visible"), 5,
+                        "the entry's menu did not open %s" % what)
+        self.desktop.key(key)
+        self.wait_until(lambda: not self.windows("--class", "#32768", "--visible"), 5,
+                        "the entry's menu took no %s and stays open %s" % (key, what))
+
+    def on_screen(self):
+        """The program's windows a person sees (the entry's own aside)."""
+        return sorted(w["hwnd"] for w in self.windows("--visible")
+                      if w["class"] != ENTRY_CLASS and not w["iconic"])
+
+    def minimise_with_the_box_open_then_close(self, form_caption):
+        """With a box open, the program is minimised by its own minimise
+        (Minimize on the entry's menu) and by another program; each time the
+        entry's menu takes Esc and closes, and a click on the entry brings
+        back exactly the windows the minimise hid, the box in front with the
+        keyboard. Then Close on the entry's menu ends the program, as it
+        does with the box in view."""
+        shown = self.on_screen()
+        form = self.window(form_caption)
+        for how in ("Minimize on the entry's menu", "MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(minimised=how):
+                if how.startswith("Minimize"):
+                    self.entry_menu("n", "with the box in view")
+                else:
+                    self.probe.show_async(form["hwnd"], how)
+                self.wait_until(lambda: not self.on_screen(), 5,
+                                lambda: "%s: windows stay on screen: %s" % (how, self.on_screen()))
+                self.entry_menu("Escape", "with the program minimised by %s" % how)
+                self.click_entry()
+                self.wait_until(lambda: self.on_screen() == shown, 5,
+                                lambda: "after %s and a click on the entry, on screen: %s, "
+                                "not %s" % (how, self.on_screen(), shown))
+                self.wait_until(
+                    lambda: (self.foreground() or ("", ""))[1] == BOX_CLASS and any(
+                        c["focused"] for c in self.windows("--class", BOX_CLASS)[0]["children"]),
+                    5, lambda: "after %s the box does not have the keyboard; the foreground "
+                    "is %s" % (how, self.foreground()))
+        self.probe.show_async(form["hwnd"], "MINIMIZE")
+        self.wait_until(lambda: not self.on_screen(), 5, "the program did not minimise")
+        self.entry_menu("c", "for Close")
+        self.assertEqual(self.program.wait_exit(10), 0, "Close on the entry did not end it")
+        self.assert_no_entry("after Close on the entry")
+
     def assert_entry_window_bare(self, what):
         """The window the entry stands for has no size and is not maximised,
         at every look for a second."""
@@ -220,7 +288,15 @@ class Entry(test_program.Started, Shell):
         for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
             with self.subTest(command=command):
                 self.minimise_from_another_program(self.main, MAIN_CAPTION, command)
+                self.assert_typing_reaches_memo(MAIN_CAPTION)
                 self.assert_keys_reach(MAIN_CAPTION)
+
+    @ctest("entry_close_with_information_box_minimised")
+    def test_close_from_the_entry_with_the_information_box_minimised(self):
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.wait_foreground(TITLE, "the box opened", BOX_CLASS)
+        self.minimise_with_the_box_open_then_close(MAIN_CAPTION)
 
     @ctest("entry_minimised_with_box_from_outside")
     def test_minimised_by_another_program_with_a_box_open(self):
@@ -366,6 +442,12 @@ class InstallerEntry(test_installer.InstallerShown, Shell):
         x, y, w, h = self.control("Button", "Install")["rect"]
         self.desktop.click(x + w // 2, y + h // 2)
         return self.wait_window("--class", BOX_CLASS, "--visible")
+
+    @ctest("entry_close_with_confirmation_box_minimised")
+    def test_close_from_the_entry_with_the_confirmation_box_minimised(self):
+        self.open_confirmation()
+        self.wait_foreground(TITLE, "the confirmation box opened", BOX_CLASS)
+        self.minimise_with_the_box_open_then_close(INSTALLER_CAPTION)
 
     @ctest("entry_brings_box_forward")
     def test_the_entry_brings_an_open_box_forward(self):
