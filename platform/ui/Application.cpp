@@ -119,6 +119,11 @@ void TApplication::Run() {
     STARTUPINFOA si{};
     si.cb = sizeof si;
     GetStartupInfoA(&si);
+    // The launcher's show command is read here and applied to the main form.
+    // The system may also apply it to the process's first ShowWindow, which
+    // is the entry's window's (FormVisibilityChanged): whatever the command,
+    // that window keeps no size and never stays maximised (EntryPosChanging),
+    // so it does no harm there.
     const int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
     if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE) {
         // A minimised start: the main form is never shown nor activated.
@@ -133,6 +138,12 @@ void TApplication::Run() {
         // or draws its activation, and nothing here is activated. Told to
         // draw itself inactive, which it is, the window changes nothing on
         // screen and Wine's shell lists it too.
+        SendMessageA(handle_, WM_NCACTIVATE, FALSE, 0);
+    } else if (show == SW_SHOWNOACTIVATE || show == SW_SHOWNA) {
+        // At its place, and the program that was active stays so.
+        mainForm_->ShowNoActivate();
+        // As for the minimised start: Wine's shell lists the entry once it
+        // is told of an activation drawn, and nothing here is activated.
         SendMessageA(handle_, WM_NCACTIVATE, FALSE, 0);
     } else {
         mainForm_->Show();
@@ -159,6 +170,11 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
 }
 
 namespace {
+
+bool ThreadHasForeground() {
+    const HWND foreground = GetForegroundWindow();
+    return foreground && GetWindowThreadProcessId(foreground, nullptr) == GetCurrentThreadId();
+}
 
 // The form whose window is, or holds, `window`, or null.
 TForm* RootForm(HWND window) {
@@ -326,6 +342,42 @@ void TApplication::WindowStateChanged() {
     }
 }
 
+// The entry's window has no size and is never maximised, whatever show
+// command reaches it (the launcher's, in place of the first ShowWindow of the
+// process; another program's; the entry's menu): a window of the title's
+// caption would otherwise show, blank, over the desktop. Minimised, it takes
+// the size the system gives an iconic window.
+void TApplication::EntryPosChanging(void* pos) {
+    auto& wp = *static_cast<WINDOWPOS*>(pos);
+    const LONG_PTR style = GetWindowLongPtrA(handle_, GWL_STYLE);
+    if (style & WS_MAXIMIZE) {
+        // Back to a plain window where it stood before.
+        SetWindowLongPtrA(handle_, GWL_STYLE, style & ~WS_MAXIMIZE);
+        wp.x = restX_;
+        wp.y = restY_;
+        wp.flags &= ~UINT(SWP_NOMOVE | SWP_NOSIZE);
+    }
+    if (!(style & WS_MINIMIZE)) {
+        wp.cx = wp.cy = 0;
+        wp.flags &= ~UINT(SWP_NOSIZE);
+    }
+}
+
+void TApplication::EntryPosChanged() {
+    if (IsZoomed(handle_)) {
+        // A system that kept the maximised state all the same: restored,
+        // without taking the activation.
+        ShowWindow(handle_, SW_SHOWNOACTIVATE);
+        return;
+    }
+    RECT r{};
+    if (!IsIconic(handle_) && GetWindowRect(handle_, &r)) {
+        restX_ = r.left;
+        restY_ = r.top;
+    }
+    WindowStateChanged();
+}
+
 void TApplication::PrepareForm(TForm* form) {
     if (std::find(toPrepare_.begin(), toPrepare_.end(), form) == toPrepare_.end())
         toPrepare_.push_back(form);
@@ -409,6 +461,7 @@ void TApplication::FailureShown() {
 long long TApplication::HandleMessage(unsigned message, unsigned long long wParam,
                                       long long lParam) {
     const WPARAM wp = static_cast<WPARAM>(wParam);
+    const LPARAM lp = static_cast<LPARAM>(lParam);
     switch (message) {
     case WM_SYSCOMMAND:
         switch (wp & 0xFFF0) {
@@ -430,13 +483,32 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
         if (mainForm_)
             CloseForm(mainForm_);
         return 0;
+    case WM_ENTERMENULOOP:
+        // The entry's menu, opened from the taskbar. A popup menu takes the
+        // keyboard, and closes on a click beside it, only when its thread
+        // has the foreground; with the program minimised no window of it
+        // has, and the menu would hang on the screen taking nothing.
+        if (!ThreadHasForeground())
+            SetForegroundWindow(handle_);
+        break;
     case WM_ACTIVATE:
         if (LOWORD(wp) != WA_INACTIVE && !minimized_)
             PostMessageA(handle_, kActivateLast, 0, 0);
         return 0;
-    case WM_WINDOWPOSCHANGED:
-        WindowStateChanged();
+    case WM_WINDOWPOSCHANGING:
+        EntryPosChanging(reinterpret_cast<WINDOWPOS*>(lp));
         break;
+    case WM_WINDOWPOSCHANGED:
+        EntryPosChanged();
+        break;
+    case WM_GETMINMAXINFO: {
+        auto* limits = reinterpret_cast<MINMAXINFO*>(lp);
+        limits->ptMaxSize = POINT{0, 0};
+        limits->ptMaxPosition = POINT{restX_, restY_};
+        limits->ptMinTrackSize = POINT{0, 0};
+        limits->ptMaxTrackSize = POINT{0, 0};
+        return 0;
+    }
     case kActivateLast: {
         // Not when a window of ours took the activation meanwhile (a box
         // that closed gives it back itself).
@@ -484,5 +556,5 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
     default:
         break;
     }
-    return DefWindowProcA(handle_, message, wp, static_cast<LPARAM>(lParam));
+    return DefWindowProcA(handle_, message, wp, lp);
 }

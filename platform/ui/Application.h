@@ -94,6 +94,8 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     void AddForm(TForm* form);
     void HideForMinimize();
     void WindowStateChanged();
+    void EntryPosChanging(void* windowPos);
+    void EntryPosChanged();
     void FormWentIconic(HWND__* handle);
     void PrepareForms();
     bool AnyFormVisible() const;
@@ -110,7 +112,8 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     // The last visible form went during the current action; the entry waits
     // for the action's end.
     bool lastFormGone_ = false;
-    int dispatching_ = 0; // nesting of ProcessMessage's handling
+    int dispatching_ = 0;       // nesting of ProcessMessage's handling
+    int restX_ = 0, restY_ = 0; // where the entry's window stands, not minimised
 };
 
 extern TApplication* Application;

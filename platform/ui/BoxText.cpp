@@ -235,7 +235,7 @@ int Extent(HDC dc, std::wstring_view s) {
 }
 
 template <class Char>
-std::basic_string<Char> SystemBoxAny(const std::basic_string<Char>& text, void* owner) {
+std::basic_string<Char> SystemBoxAny(const std::basic_string<Char>& text, void* monitor) {
     using View = std::basic_string_view<Char>;
     const OwnedFont font = MessageFont();
     const ScreenDC dc;
@@ -253,13 +253,14 @@ std::basic_string<Char> SystemBoxAny(const std::basic_string<Char>& text, void* 
          1) /
         2;
 
-    HWND window = owner ? static_cast<HWND>(owner) : GetActiveWindow();
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    if (!GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor))
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    const HMONITOR on = monitor ? static_cast<HMONITOR>(monitor)
+                                : MonitorFromWindow(nullptr, MONITOR_DEFAULTTOPRIMARY);
+    if (!GetMonitorInfoA(on, &info))
         return text;
-    const int workWidth = static_cast<int>(monitor.rcWork.right - monitor.rcWork.left);
-    const int workHeight = static_cast<int>(monitor.rcWork.bottom - monitor.rcWork.top);
+    const int workWidth = static_cast<int>(info.rcWork.right - info.rcWork.left);
+    const int workHeight = static_cast<int>(info.rcWork.bottom - info.rcWork.top);
     // A text whose every word fits a line of our own boxes is the system's
     // to lay out as it always does (a path of ordinary length stays on one
     // line); only a word that would push the box off the screen changes it.
@@ -307,12 +308,12 @@ std::basic_string<Char> OwnBoxAny(const std::basic_string<Char>& text, int lineW
 
 } // namespace
 
-std::string SystemBoxText(const std::string& text, void* owner) {
-    return SystemBoxAny(text, owner);
+std::string SystemBoxText(const std::string& text, void* monitor) {
+    return SystemBoxAny(text, monitor);
 }
 
-std::wstring SystemBoxText(const std::wstring& text, void* owner) {
-    return SystemBoxAny(text, owner);
+std::wstring SystemBoxText(const std::wstring& text, void* monitor) {
+    return SystemBoxAny(text, monitor);
 }
 
 std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc) {

@@ -31,14 +31,14 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
 std::wstring FitTextToBox(std::wstring_view text, int lineWidth, int maxLines,
                           const WideTextWidth& width);
 
-// FitTextToBox for the system's message box on the screen of `owner` (the
-// active window's when null), for a text with a word wider than five eighths
+// FitTextToBox for the system's message box on the monitor `monitor` (an
+// HMONITOR; the primary one when null), for a text with a word wider than five eighths
 // of the screen's work area (a line of our own boxes): measured in the
 // system's message font, lines as wide as the box lays out ordinary text, at
 // most three quarters of the work area tall. Any other text comes back as it
 // is.
-std::string SystemBoxText(const std::string& text, void* owner);
-std::wstring SystemBoxText(const std::wstring& text, void* owner);
+std::string SystemBoxText(const std::string& text, void* monitor);
+std::wstring SystemBoxText(const std::wstring& text, void* monitor);
 
 // The longest text, in bytes (in units for UTF-16 text), that a box of our
 // own hands to a window: a window of the system keeps no text of 32,767

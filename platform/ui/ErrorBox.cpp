@@ -8,57 +8,80 @@
 #include "ui/ModalScope.h"
 #include "ui/Win32.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 
 namespace {
 
-// The system centres its message box on the monitor of the box's owner. The
-// error box's owner is the taskbar entry's window, which has no size and
-// stands at the origin of the first monitor, so for the box's time it stands
-// in the window that was active: in the middle of what of that window lies
-// on its monitor's work area, where no other monitor can claim it. Having no
-// size, it shows nothing wherever it stands; afterwards it goes back.
-class OwnerOnActiveMonitor {
+// The error box goes where the user looks: centred on the work area of the
+// monitor that holds (most of) the window that was active, and wholly inside
+// that work area. The system documents no place for its message box, so the
+// box is moved on its activation, when it is made and laid out but not yet
+// drawn, by a thread hook that lives as long as the box. The owner window
+// stays as and where it is.
+class BoxPlacement {
   public:
-    explicit OwnerOnActiveMonitor(HWND owner) : owner_(owner) {
-        if (!owner_ || IsIconic(owner_))
-            return;
+    explicit BoxPlacement(HWND owner) : previous_(current_) {
         HWND active = GetActiveWindow();
-        if (!active || active == owner_)
-            active = GetLastActivePopup(owner_); // the owner itself when none was
-        if (!active || active == owner_)
-            return;
-        MONITORINFO monitor{};
-        monitor.cbSize = sizeof monitor;
-        if (!GetMonitorInfoA(MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST), &monitor))
-            return;
-        RECT window{}, part = monitor.rcWork;
-        if (!IsIconic(active) && GetWindowRect(active, &window))
-            IntersectRect(&part, &window, &monitor.rcWork);
-        if (IsRectEmpty(&part))
-            part = monitor.rcWork;
-        RECT from{};
-        GetWindowRect(owner_, &from);
-        from_ = {from.left, from.top};
-        moved_ = SetWindowPos(owner_, nullptr, (part.left + part.right) / 2,
-                              (part.top + part.bottom) / 2, 0, 0, kMove) != FALSE;
+        if (!active || active == owner)
+            active = owner ? GetLastActivePopup(owner) : nullptr; // the owner when none was
+        // A minimised window counts with the place it had before.
+        monitor_ = MonitorFromWindow(active, MONITOR_DEFAULTTONEAREST);
+        hook_ = SetWindowsHookExA(WH_CBT, &BoxPlacement::Hook, nullptr, GetCurrentThreadId());
+        current_ = this;
     }
-    ~OwnerOnActiveMonitor() {
-        if (moved_ && IsWindow(owner_) && !IsIconic(owner_))
-            SetWindowPos(owner_, nullptr, from_.x, from_.y, 0, 0, kMove);
+    ~BoxPlacement() {
+        if (hook_)
+            UnhookWindowsHookEx(hook_);
+        current_ = previous_;
     }
-    OwnerOnActiveMonitor(const OwnerOnActiveMonitor&) = delete;
-    OwnerOnActiveMonitor& operator=(const OwnerOnActiveMonitor&) = delete;
+    BoxPlacement(const BoxPlacement&) = delete;
+    BoxPlacement& operator=(const BoxPlacement&) = delete;
+
+    // The monitor the box goes on.
+    HMONITOR Monitor() const noexcept { return monitor_; }
 
   private:
-    static constexpr UINT kMove =
-        SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_NOREDRAW;
-    HWND owner_;
-    POINT from_{};
-    bool moved_ = false;
+    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+        if (code == HCBT_ACTIVATE && current_ && !current_->placed_)
+            current_->Place(reinterpret_cast<HWND>(wp));
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+
+    void Place(HWND box) {
+        char kind[16] = {};
+        GetClassNameA(box, kind, sizeof kind);
+        if (lstrcmpA(kind, "#32770") != 0)
+            return; // not the message box's dialog
+        placed_ = true;
+        MONITORINFO monitor{};
+        monitor.cbSize = sizeof monitor;
+        RECT frame{};
+        if (!GetMonitorInfoA(monitor_, &monitor) || !GetWindowRect(box, &frame))
+            return;
+        const RECT& work = monitor.rcWork;
+        const auto centred = [](LONG from, LONG to, LONG size) {
+            // Inside the work area; a box larger than it keeps its start in view.
+            return std::max(from, std::min(from + (to - from - size) / 2, to - size));
+        };
+        const LONG w = frame.right - frame.left, h = frame.bottom - frame.top;
+        SetWindowPos(box, nullptr, centred(work.left, work.right, w),
+                     centred(work.top, work.bottom, h), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
+    }
+
+    // The placement of the innermost error box open on this thread (an error
+    // box's loop can show another).
+    static thread_local BoxPlacement* current_;
+    BoxPlacement* const previous_;
+    HMONITOR monitor_ = nullptr;
+    HHOOK hook_ = nullptr;
+    bool placed_ = false;
 };
+
+thread_local BoxPlacement* BoxPlacement::current_ = nullptr;
 
 std::string StartupFailureText(const std::exception& e) {
     std::string module;
@@ -107,11 +130,12 @@ void ShowErrorBox(const std::wstring& message) {
     const std::wstring text = ErrorBoxText(message);
     const std::wstring title = WideText(Application ? Application->Title() : std::string());
     HWND owner = Application ? static_cast<HWND>(Application->Handle()) : nullptr;
-    const OwnerOnActiveMonitor placed(owner);
+    const BoxPlacement placement(owner);
     ModalScope scope(owner, owner);
     // Lines broken inside words too long for the system box, so that it stays
-    // on the screen; the message itself is what it was.
-    MessageBoxW(owner, SystemBoxText(text, owner).c_str(), title.c_str(), MB_OK | MB_ICONERROR);
+    // on the screen it opens on; the message itself is what it was.
+    MessageBoxW(owner, SystemBoxText(text, placement.Monitor()).c_str(), title.c_str(),
+                MB_OK | MB_ICONERROR);
     scope.Release();
     scope.RestoreFocus();
 }

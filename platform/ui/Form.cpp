@@ -257,6 +257,13 @@ void TForm::Show() {
     BringToFront();
 }
 
+void TForm::ShowNoActivate() {
+    HandleNeeded();
+    visible_ = true;
+    host_.FormVisibilityChanged();
+    ShowWindow(handle_, IsIconic(handle_) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
+}
+
 void TForm::ShowMinimized() {
     HandleNeeded();
     KeepInWorkArea();

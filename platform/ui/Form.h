@@ -57,6 +57,9 @@ class TForm : public TWinControl {
     void PrepareWindow();
 
     void Show(); // visible, in front, active
+    // Visible at its place, neither brought to the front nor activated: the
+    // program that was active stays so (a start that asks for no activation).
+    void ShowNoActivate();
     // Visible as the program counts it, but minimised into the application's
     // entry: the window itself is not shown (a minimised start).
     void ShowMinimized();

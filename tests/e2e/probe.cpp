@@ -279,7 +279,7 @@ std::string Describe(HWND h) {
         ",\"exe\":" + Json(ImageOf(pid)) + ",\"class\":" + Json(ClassOf(h)) +
         ",\"text\":" + Json(CaptionOf(h)) + ",\"visible\":" + Bool(IsWindowVisible(h)) +
         ",\"enabled\":" + Bool(IsWindowEnabled(h)) + ",\"iconic\":" + Bool(IsIconic(h)) +
-        ",\"owner\":" + Hex(UINT_PTR(GetWindow(h, GW_OWNER))) +
+        ",\"zoomed\":" + Bool(IsZoomed(h)) + ",\"owner\":" + Hex(UINT_PTR(GetWindow(h, GW_OWNER))) +
         ",\"active\":" + Bool(gui.hwndActive == h) +
         ",\"foreground\":" + Bool(GetForegroundWindow() == h) + ",\"rect\":" + Rect(outer) +
         ",\"client\":" + Rect(client) + ",\"style\":" + Hex(UINT_PTR(DWORD(style))) +
@@ -654,6 +654,7 @@ int ShowCommand(const std::wstring& name) {
                                                          {L"SHOW", SW_SHOW},
                                                          {L"HIDE", SW_HIDE},
                                                          {L"SHOWNA", SW_SHOWNA},
+                                                         {L"SHOWNOACTIVATE", SW_SHOWNOACTIVATE},
                                                          {L"SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE},
                                                          {L"SHOWNORMAL", SW_SHOWNORMAL},
                                                          {L"SHOWMINIMIZED", SW_SHOWMINIMIZED},

@@ -24,6 +24,8 @@ from test_program import BOX_CLASS, INSTALLER_CAPTION, MAIN_CAPTION
 TITLE = "Quorldezadur"       # the application title of QuorlDezadur.exe
 ENTRY_WAIT = 3.0             # seconds within which the entry must follow a window
 OTHER_CAPTION = "qd-other-program"
+ENTRY_CLASS = "QuorlDezadurApp"  # the window the taskbar entry stands for
+MAIN_PLACE = [192, 107]      # the main window's stored place
 
 
 class Shell:
@@ -118,6 +120,86 @@ class Shell:
         self.wait_until(lambda: focused() not in ([], before), 5,
                         "Tab did not reach %r" % caption)
 
+    def assert_typing_reaches_memo(self, caption):
+        """A letter typed lands in the window's multi-line edit: at once when
+        the focus came back there, else after a click in it."""
+        def memo():
+            edits = [c for c in self.window(caption)["children"]
+                     if c["class"].lower() == "edit" and c["visible"]]
+            return max(edits, key=lambda c: c["rect"][3])  # the tallest edit
+        self.wait_foreground(caption, "before the typing")
+        if not memo()["focused"]:
+            x, y, w, h = memo()["rect"]
+            self.desktop.click(x + w // 2, y + h - 10)
+            self.wait_until(lambda: memo()["focused"], 5,
+                            "a click in the memo of %r gave it no focus" % caption)
+        before = len(memo()["text"])
+        self.desktop.key("q")
+        self.wait_until(lambda: len(memo()["text"]) == before + 1, 5,
+                        "a letter typed did not reach the memo of %r" % caption)
+
+    def entry_menu(self, key, what):
+        """A right-click on the entry opens its menu, which takes `key` and
+        closes."""
+        x, y, w, h = self.assert_one_entry("before its menu %s" % what)["rect"]
+        self.desktop.move(x + w // 2, y + h // 2)
+        self.desktop.xdotool("click", "3")
+        self.wait_until(lambda: self.windows("--class", "#32768", "--visible"), 5,
+                        "the entry's menu did not open %s" % what)
+        self.desktop.key(key)
+        self.wait_until(lambda: not self.windows("--class", "#32768", "--visible"), 5,
+                        "the entry's menu took no %s and stays open %s" % (key, what))
+
+    def on_screen(self):
+        """The program's windows a person sees (the entry's own aside)."""
+        return sorted(w["hwnd"] for w in self.windows("--visible")
+                      if w["class"] != ENTRY_CLASS and not w["iconic"])
+
+    def minimise_with_the_box_open_then_close(self, form_caption):
+        """With a box open, the program is minimised by its own minimise
+        (Minimize on the entry's menu) and by another program; each time the
+        entry's menu takes Esc and closes, and a click on the entry brings
+        back exactly the windows the minimise hid, the box in front with the
+        keyboard. Then Close on the entry's menu ends the program, as it
+        does with the box in view."""
+        shown = self.on_screen()
+        form = self.window(form_caption)
+        for how in ("Minimize on the entry's menu", "MINIMIZE", "SHOWMINNOACTIVE"):
+            with self.subTest(minimised=how):
+                if how.startswith("Minimize"):
+                    self.entry_menu("n", "with the box in view")
+                else:
+                    self.probe.show_async(form["hwnd"], how)
+                self.wait_until(lambda: not self.on_screen(), 5,
+                                lambda: "%s: windows stay on screen: %s" % (how, self.on_screen()))
+                self.entry_menu("Escape", "with the program minimised by %s" % how)
+                self.click_entry()
+                self.wait_until(lambda: self.on_screen() == shown, 5,
+                                lambda: "after %s and a click on the entry, on screen: %s, "
+                                "not %s" % (how, self.on_screen(), shown))
+                self.wait_until(
+                    lambda: (self.foreground() or ("", ""))[1] == BOX_CLASS and any(
+                        c["focused"] for c in self.windows("--class", BOX_CLASS)[0]["children"]),
+                    5, lambda: "after %s the box does not have the keyboard; the foreground "
+                    "is %s" % (how, self.foreground()))
+        self.probe.show_async(form["hwnd"], "MINIMIZE")
+        self.wait_until(lambda: not self.on_screen(), 5, "the program did not minimise")
+        self.entry_menu("c", "for Close")
+        self.assertEqual(self.program.wait_exit(10), 0, "Close on the entry did not end it")
+        self.assert_no_entry("after Close on the entry")
+
+    def assert_entry_window_bare(self, what):
+        """The window the entry stands for has no size and is not maximised,
+        at every look for a second."""
+        for _ in range(5):
+            found = self.windows("--class", ENTRY_CLASS)
+            self.assertEqual(len(found), 1, "entry windows %s: %s" % (what, found))
+            if not found[0]["iconic"]:  # iconic, it has the system's iconic size
+                self.assertEqual(found[0]["rect"][2:], [0, 0],
+                                 "the entry's window has a size %s: %s" % (what, found[0]))
+            self.assertFalse(found[0]["zoomed"], "the entry's window is maximised %s" % what)
+            time.sleep(0.2)
+
     def wait_shown(self, caption, rect, what):
         """Waits for the window to be visible again at its place."""
         def back():
@@ -154,6 +236,20 @@ class Entry(test_program.Started, Shell):
         self.wait_shown(MAIN_CAPTION, self.main["rect"], "restored by its state")
         self.assert_one_entry("after the restore")
 
+
+    @ctest("entry_window_keeps_no_size")
+    def test_the_entry_window_keeps_no_size_whatever_it_is_sent(self):
+        """Another program sends the entry's window show commands that would
+        give it the screen or its normal size: it stays without size and
+        unmaximised, and the main window stays as it was. (SW_MAXIMIZE is
+        SW_SHOWMAXIMIZED's value.)"""
+        entry = self.assert_one_entry("with the main window shown")
+        for command in ("SHOWMAXIMIZED", "SHOWNORMAL"):
+            with self.subTest(command=command):
+                self.probe.show_async(entry["window"], command)
+                self.assert_entry_window_bare("after %s" % command)
+                self.wait_shown(MAIN_CAPTION, self.main["rect"], "after %s" % command)
+                self.assert_one_entry("after %s" % command)
 
     @ctest("entry_kept_through_the_switch")
     def test_the_switch_to_the_installer_keeps_the_entry(self):
@@ -192,7 +288,15 @@ class Entry(test_program.Started, Shell):
         for command in ("MINIMIZE", "SHOWMINNOACTIVE"):
             with self.subTest(command=command):
                 self.minimise_from_another_program(self.main, MAIN_CAPTION, command)
+                self.assert_typing_reaches_memo(MAIN_CAPTION)
                 self.assert_keys_reach(MAIN_CAPTION)
+
+    @ctest("entry_close_with_information_box_minimised")
+    def test_close_from_the_entry_with_the_information_box_minimised(self):
+        self.click_button("Install Mod")
+        self.wait_window("--class", BOX_CLASS, "--visible")
+        self.wait_foreground(TITLE, "the box opened", BOX_CLASS)
+        self.minimise_with_the_box_open_then_close(MAIN_CAPTION)
 
     @ctest("entry_minimised_with_box_from_outside")
     def test_minimised_by_another_program_with_a_box_open(self):
@@ -241,6 +345,78 @@ class MinimisedStart(harness.ProgramTest, Shell):
         self.assert_keys_reach(MAIN_CAPTION)
 
 
+class StartStates(harness.ProgramTest, Shell):
+    # The launcher's show command, whether the main window shows (not
+    # minimised), whether maximised, and whether the program takes the
+    # foreground from the program that was active.
+    CASES = (
+        ("SHOWNORMAL", True, False, True),
+        ("SHOWMAXIMIZED", True, True, True),
+        ("SHOWMINNOACTIVE", False, False, False),
+        ("SHOWNOACTIVATE", True, False, False),
+        ("SHOWNA", True, False, False),
+    )
+
+    @ctest("entry_start_states")
+    def test_each_start_state_with_another_program_active(self):
+        """Started with each show command a launcher can ask for while another
+        program is active: the main window shows as asked, the no-activate
+        starts leave the other program active, and the entry's window never
+        gets a size nor stays maximised."""
+        base = self.folder
+        for command, shown, zoomed, takes_foreground in self.CASES:
+            with self.subTest(command=command):
+                # A folder for each run: the program's output, where the
+                # stop finds its pid, is a file of its folder.
+                self.folder = os.path.join(base, command.lower())
+                os.mkdir(self.folder)
+                exe = self.copy_dist()
+                other = "%s-%s" % (OTHER_CAPTION, command.lower())
+                activations = self.start_other_program(other, [600, 20, 300, 200])
+                self.wait_foreground(other, "the other program started")
+                before = activations()
+                self.launch(exe, show=command)
+                try:
+                    self.check_start(command, shown, zoomed, takes_foreground, other,
+                                     activations, before)
+                finally:
+                    self.program.stop()
+                    self.assert_no_entry("after the program started with %s ended" % command)
+
+    def check_start(self, command, shown, zoomed, takes_foreground, other, activations, before):
+        if zoomed:
+            # Under Wine the maximised window covers the taskbar's strip: the
+            # shell's own view alone.
+            self.wait_until(lambda: len(self.entries()) == 1, ENTRY_WAIT,
+                            lambda: "not one entry started with %s: %s" % (
+                                command, self.entries()))
+        else:
+            self.assert_one_entry("started with %s" % command)
+        if shown:
+            self.wait_until(
+                lambda: any(w["visible"] and not w["iconic"]
+                            for w in self.windows("--caption", MAIN_CAPTION)),
+                5, "the main window did not show with %s" % command)
+        time.sleep(0.5)
+        main = self.window(MAIN_CAPTION)
+        self.assertEqual(main["visible"] and not main["iconic"], shown,
+                         "the main window with %s: %s" % (command, main))
+        self.assertEqual(main["zoomed"], zoomed, "maximised with %s" % command)
+        if shown and not zoomed:
+            self.assertEqual(main["rect"][:2], MAIN_PLACE,
+                             "the main window is not at its place")
+        if takes_foreground:
+            self.wait_foreground(MAIN_CAPTION, "started with %s" % command)
+        else:
+            self.assertEqual(self.foreground(), (other, "QdProbeOther"),
+                             "the other program lost the foreground to a start "
+                             "with %s" % command)
+            self.assertEqual(activations(), before,
+                             "the other program was made inactive by a start with %s"
+                             % command)
+        self.assert_entry_window_bare("started with %s" % command)
+
+
 class InstallerEntry(test_installer.InstallerShown, Shell):
     @ctest("entry_with_installer")
     def test_shown_with_the_installer_window(self):
@@ -266,6 +442,12 @@ class InstallerEntry(test_installer.InstallerShown, Shell):
         x, y, w, h = self.control("Button", "Install")["rect"]
         self.desktop.click(x + w // 2, y + h // 2)
         return self.wait_window("--class", BOX_CLASS, "--visible")
+
+    @ctest("entry_close_with_confirmation_box_minimised")
+    def test_close_from_the_entry_with_the_confirmation_box_minimised(self):
+        self.open_confirmation()
+        self.wait_foreground(TITLE, "the confirmation box opened", BOX_CLASS)
+        self.minimise_with_the_box_open_then_close(INSTALLER_CAPTION)
 
     @ctest("entry_brings_box_forward")
     def test_the_entry_brings_an_open_box_forward(self):

@@ -1,7 +1,8 @@
 """The error box on a desktop of two monitors.
 
-The system centres a message box on the monitor of the box's owner; the
-error box opens on the monitor of the window that was active. Wine shows two
+The error box opens centred on the work area of the monitor of the window
+that was active (the one that holds most of it), and its owner, the taskbar
+entry's window, stays where it is. Wine shows two
 monitors when it runs without its virtual desktop on an X server whose two
 screens are joined by Xinerama, and reads the monitors from Xinerama rather
 than from RandR (its X11 driver's "UseXRandR" set to "N"). So the class runs
@@ -119,17 +120,25 @@ class TwoMonitors(ProgramTest):
         installer = self.wait_window("--caption", INSTALLER_CAPTION, "--visible",
                                      timeout=SWITCH_TIMEOUT)
         entry = self.wait_window("--class", ENTRY_CLASS)
+        width = installer["rect"][2]
+        works = [m["work"] for m in self.monitors]
 
         # The stored target lies in a folder that this prefix lacks: Install
         # ends in the error box.
-        for name, monitor in (("the second monitor", second), ("the first monitor", first)):
+        cases = (
+            ("on the second monitor", SCREEN[0] + 100, 40, 1),
+            ("on the first monitor", 100, 40, 0),
+            ("straddling both, mostly on the second", SCREEN[0] - width // 3, 60, 1),
+            ("straddling both, mostly on the first", SCREEN[0] - 2 * width // 3, 60, 0),
+        )
+        for name, x, y, index in cases:
             with self.subTest(name):
-                x, y = monitor[0] + 100, monitor[1] + 40
+                work = works[index]
                 self.probe.run("move", installer["hwnd"], str(x), str(y))
                 self.wait_until(
                     lambda: self.windows("--caption", INSTALLER_CAPTION,
                                          "--visible")[0]["rect"][:2] == [x, y],
-                    5, "the installer window did not move to %s" % name)
+                    5, "the installer window did not move %s" % name)
                 self.probe.click(installer["hwnd"], "Install")
                 box = self.wait_window("--class", BOX_CLASS, "--visible", timeout=BOX_TIMEOUT)
                 self.probe.click(box["hwnd"], "OK")
@@ -138,13 +147,19 @@ class TwoMonitors(ProgramTest):
                 owner = self.windows("--class", ENTRY_CLASS)[0]
                 self.probe.click(error["hwnd"], "OK")
                 self.wait_gone("--class", ERROR_BOX_CLASS, "--visible")
-                self.assertTrue(inside(error["rect"], monitor),
-                                "the error box at %r is not on %s %r, where the active "
-                                "window is" % (error["rect"], name, monitor))
-                self.assertEqual(owner["rect"][2:], [0, 0], "the owner window has a size")
-                self.wait_until(
-                    lambda: self.windows("--class", ENTRY_CLASS)[0]["rect"] == entry["rect"],
-                    5, "the owner window is not back in its place")
+                self.assertTrue(inside(error["rect"], work),
+                                "the error box at %r is not inside the work area %r of the "
+                                "monitor of the active window, %s" % (error["rect"], work, name))
+                ex, ey, ew, eh = error["rect"]
+                wx, wy, ww, wh = work
+                self.assertLessEqual(abs((2 * ex + ew) - (2 * wx + ww)), 2,
+                                     "the error box at %r is not centred across the work area "
+                                     "%r, %s" % (error["rect"], work, name))
+                self.assertLessEqual(abs((2 * ey + eh) - (2 * wy + wh)), 2,
+                                     "the error box at %r is not centred down the work area "
+                                     "%r, %s" % (error["rect"], work, name))
+                self.assertEqual(owner["rect"], entry["rect"],
+                                 "the owner window moved while the error box was open")
                 # The error box has given the installer window back its keyboard.
                 self.wait_until(
                     lambda: self.windows("--caption", INSTALLER_CAPTION,

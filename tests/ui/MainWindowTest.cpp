@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -607,13 +608,12 @@ end
     EXPECT_TRUE(PumpUntil([&] { return !watcher.Seen().empty(); }));
 }
 
-// The system centres the error box on its owner's monitor, and the owner (the
-// taskbar entry's window) has no size. On the one monitor of this desktop,
-// what is seen is where the owner stands while the box is open: inside the
-// part of the active window that lies on the screen, which places it on that
-// window's monitor wherever the monitors lie; and back where it was after.
-// The end-to-end tests show the box itself on a second monitor.
-TEST_F(MainWindow, TheErrorBoxsOwnerStandsInTheActiveWindowWhileTheBoxIsOpen) {
+// The error box opens centred on the work area of the monitor of the window
+// that was active, wholly inside it, wherever that window stands; its owner
+// (the taskbar entry's window) stays of no size and where it was throughout.
+// On the one monitor of this desktop that is the one work area; the
+// end-to-end tests show the box on a second monitor.
+TEST_F(MainWindow, TheErrorBoxOpensCentredOnTheActiveWindowsWorkArea) {
     const int screenW = GetSystemMetrics(SM_CXSCREEN);
     const struct {
         const char* what;
@@ -636,40 +636,36 @@ TEST_F(MainWindow, TheErrorBoxsOwnerStandsInTheActiveWindowWhileTheBoxIsOpen) {
         SetWindowPos(window, nullptr, c.left, c.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         QD_SKIP_WITHOUT_FOREGROUND(window);
         ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
-        RECT windowRect{}, ownerWhileOpen{};
-        GetWindowRect(window, &windowRect);
         MONITORINFO monitor{};
         monitor.cbSize = sizeof monitor;
         ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
-        RECT onScreen{};
-        ASSERT_TRUE(IntersectRect(&onScreen, &windowRect, &monitor.rcWork));
+        const RECT& work = monitor.rcWork;
 
+        RECT ownerWhileOpen{};
         qdtest::ErrorBoxAnswerer answer([&] { GetWindowRect(owner, &ownerWhileOpen); });
         ShowErrorBox("Where am I");
         const auto boxes = answer.Finish();
         ASSERT_EQ(boxes.size(), 1u);
 
-        EXPECT_EQ(ownerWhileOpen.right - ownerWhileOpen.left, 0) << "the owner stays of no size";
-        EXPECT_EQ(ownerWhileOpen.bottom - ownerWhileOpen.top, 0) << "the owner stays of no size";
-        const POINT at{ownerWhileOpen.left, ownerWhileOpen.top};
-        EXPECT_TRUE(PtInRect(&onScreen, at))
-            << "the owner stands at " << at.x << "," << at.y << ", outside the active window's "
-            << onScreen.left << "," << onScreen.top << "-" << onScreen.right << ","
-            << onScreen.bottom;
-        // Not on an edge of the monitor, where a monitor beside it could
-        // claim the owner.
-        EXPECT_GT(at.x, monitor.rcWork.left);
-        EXPECT_GT(at.y, monitor.rcWork.top);
+        EXPECT_TRUE(EqualRect(&ownerWhileOpen, &home))
+            << "the owner stood at " << ownerWhileOpen.left << "," << ownerWhileOpen.top
+            << " while the box was open";
         const RECT& box = boxes[0].frame;
-        EXPECT_GE(box.left, monitor.rcWork.left);
-        EXPECT_GE(box.top, monitor.rcWork.top);
-        EXPECT_LE(box.right, monitor.rcWork.right);
-        EXPECT_LE(box.bottom, monitor.rcWork.bottom);
+        EXPECT_LE(std::abs((box.left + box.right) - (work.left + work.right)), 2)
+            << "the box's middle is at x " << (box.left + box.right) / 2 << ", the work area's at "
+            << (work.left + work.right) / 2;
+        EXPECT_LE(std::abs((box.top + box.bottom) - (work.top + work.bottom)), 2)
+            << "the box's middle is at y " << (box.top + box.bottom) / 2 << ", the work area's at "
+            << (work.top + work.bottom) / 2;
+        EXPECT_GE(box.left, work.left);
+        EXPECT_GE(box.top, work.top);
+        EXPECT_LE(box.right, work.right);
+        EXPECT_LE(box.bottom, work.bottom);
 
         RECT after{};
         GetWindowRect(owner, &after);
         EXPECT_TRUE(EqualRect(&after, &home))
-            << "the owner is back at " << after.left << "," << after.top;
+            << "the owner is at " << after.left << "," << after.top << " after the box";
         EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }))
             << "the active window is active again";
     }
