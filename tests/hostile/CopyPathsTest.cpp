@@ -74,18 +74,7 @@ TEST_P(HostileCopyPath, AsTheDestination) {
                        ? "refused (longer than the file layer holds)"
                    : c.expect == Expect::SameFile ? "the origin itself (32)"
                                                   : ExpectName(c.expect));
-    // A reserved name that the system spells as a file is held to what a
-    // file name gets.
-    Expect expect = c.expect;
-    if (expect == Expect::Device) {
-        if (NamesADevice(typed)) {
-            NoteBranch("a device name: taken by the device, or refused");
-        } else {
-            expect = Expect::SystemDecides;
-            NoteBranch("a reserved name spelt as a file (" + ExpandFileName(typed) +
-                       "): a copy there, or refused");
-        }
-    }
+    const Expect expect = ForThisSystem(c.expect, typed);
     if (expect == Expect::Device && OpensAWritableDeviceOtherThanNull(typed))
         QD_HOSTILE_SKIP(typed +
                         " opens a real device here (a serial or printer port) that the "

@@ -1,4 +1,5 @@
 #include "hostile/HostilePaths.h"
+#include "support/Host.h"
 
 #include "runtime/Paths.h"
 
@@ -248,6 +249,18 @@ PreparedCase::PreparedCase(const PathCase& c, std::string source, std::string so
     lands = c.lands ? c.lands(p) : std::string();
     NoteCase(c);
     Note("typed", Shorten(typed));
+}
+
+Expect ForThisSystem(Expect expect, const std::string& typed) {
+    if (expect != Expect::Device)
+        return expect;
+    if (NamesADevice(typed)) {
+        NoteBranch("a device name: taken by the device, or refused");
+        return expect;
+    }
+    NoteBranch("a reserved name spelt as a file (" + ExpandFileName(typed) +
+               "): a copy there, or refused");
+    return Expect::SystemDecides;
 }
 
 } // namespace qdtest

@@ -23,6 +23,11 @@ enum class Expect {
     SameFile,      // a spelling of the source: refused, the source untouched
 };
 
+// What a case of a reserved name expects of `typed` on this system: a device
+// name that the system spells as a file is held to what a file name gets
+// (Expect::SystemDecides); any other expectation stays. Notes the branch.
+Expect ForThisSystem(Expect expect, const std::string& typed);
+
 struct PathCase {
     std::string id;   // a name part of the test: letters, digits, underscores
     std::string what; // for the report
