@@ -434,6 +434,65 @@ Run RunProgram(const std::wstring& program, const std::wstring& arguments,
     return run;
 }
 
+// Under Wine: a program's DLL overrides as its own registry settings
+// (HKCU\Software\Wine\AppDefaults\<program>\DllOverrides) for as long as
+// this lives; what it wrote, and the keys it made, go again at the end.
+class WineAppOverrides {
+  public:
+    WineAppOverrides(const std::wstring& exeName,
+                     const std::vector<std::pair<std::string, std::string>>& overrides)
+        : exeName_(exeName) {
+        if (overrides.empty())
+            return;
+        const std::wstring app = std::wstring(kAppDefaults) + L"\\" + exeName;
+        HKEY existing = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, kAppDefaults, 0, KEY_READ, &existing) == ERROR_SUCCESS)
+            RegCloseKey(existing);
+        else
+            madeAppDefaults_ = true;
+        DWORD made = 0;
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, app.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &appKey_, &made) != ERROR_SUCCESS)
+            return;
+        madeApp_ = made == REG_CREATED_NEW_KEY;
+        if (RegCreateKeyExW(appKey_, L"DllOverrides", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_,
+                            &made) != ERROR_SUCCESS)
+            return;
+        madeKey_ = made == REG_CREATED_NEW_KEY;
+        for (const auto& [dll, mode] : overrides) {
+            const std::wstring name = Wide(dll), value = Wide(mode);
+            RegSetValueExW(key_, name.c_str(), 0, REG_SZ,
+                           reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+            written_.push_back(name);
+        }
+    }
+    ~WineAppOverrides() {
+        for (const auto& name : written_)
+            RegDeleteValueW(key_, name.c_str());
+        if (key_)
+            RegCloseKey(key_);
+        if (madeKey_)
+            RegDeleteKeyW(appKey_, L"DllOverrides");
+        if (appKey_)
+            RegCloseKey(appKey_);
+        if (madeApp_)
+            RegDeleteKeyW(HKEY_CURRENT_USER,
+                          (std::wstring(kAppDefaults) + L"\\" + exeName_).c_str());
+        if (madeAppDefaults_)
+            RegDeleteKeyW(HKEY_CURRENT_USER, kAppDefaults); // only while nothing else is in it
+    }
+    WineAppOverrides(const WineAppOverrides&) = delete;
+    WineAppOverrides& operator=(const WineAppOverrides&) = delete;
+
+  private:
+    static constexpr const wchar_t* kAppDefaults = L"Software\\Wine\\AppDefaults";
+    HKEY appKey_ = nullptr, key_ = nullptr;
+    bool madeAppDefaults_ = false, madeApp_ = false, madeKey_ = false;
+    std::wstring exeName_;
+    std::vector<std::wstring> written_;
+};
+
 // ------------------------------------------------------------ the run
 
 struct Options {
@@ -477,9 +536,15 @@ class Runner {
         const std::wstring program = top_ + Wide(entry.program);
         const std::wstring folder = program.substr(0, program.find_last_of(L'\\'));
         std::vector<std::wstring> settings;
+        std::vector<std::pair<std::string, std::string>> overrides;
         if (underWine_)
-            for (const auto& setting : entry.wineSettings)
+            for (const auto& setting : entry.wineSettings) {
                 settings.push_back(Wide(setting));
+                if (setting.rfind("WINEDLLOVERRIDES=", 0) == 0)
+                    overrides = ParseDllOverrides(setting.substr(17));
+            }
+        const WineAppOverrides appOverrides(program.substr(program.find_last_of(L'\\') + 1),
+                                            overrides);
         if (!options_.fullDrive.empty()) {
             settings.push_back(L"QD_FULL_DRIVE=" + options_.fullDrive);
             settings.push_back(L"QD_REQUIRE_FULL_DRIVE=1");

@@ -180,6 +180,37 @@ Outcome JudgeExit(const std::string& output, unsigned long exitCode, bool timedO
     return {Verdict::Failed, "exit code " + std::to_string(exitCode)};
 }
 
+std::vector<std::pair<std::string, std::string>> ParseDllOverrides(const std::string& value) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    const auto split = [](const std::string& text, char by) {
+        std::vector<std::string> parts;
+        std::size_t at = 0;
+        for (;;) {
+            const std::size_t end = text.find(by, at);
+            parts.push_back(text.substr(at, end == std::string::npos ? end : end - at));
+            if (end == std::string::npos)
+                return parts;
+            at = end + 1;
+        }
+    };
+    for (const auto& entry : split(value, ';')) {
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string::npos)
+            continue;
+        std::string mode;
+        for (const auto& letter : split(entry.substr(equals + 1), ',')) {
+            const std::string word = letter == "n" ? "native" : letter == "b" ? "builtin" : "";
+            if (word.empty())
+                continue;
+            mode += (mode.empty() ? "" : ",") + word;
+        }
+        for (const auto& name : split(entry.substr(0, equals), ','))
+            if (!Trimmed(name).empty())
+                pairs.emplace_back(Trimmed(name), mode);
+    }
+    return pairs;
+}
+
 std::vector<std::string> BranchLines(const std::string& output) {
     std::vector<std::string> found;
     for (const auto& line : Lines(output))

@@ -5,6 +5,7 @@
 // so that its own tests can feed it text.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qdrunner {
@@ -57,6 +58,13 @@ Outcome Judge(const std::string& filter, const std::string& output, unsigned lon
 // ends with 0, skipped when it ends with 77 (ctest's SKIP_RETURN_CODE for it)
 // with the last line it printed as the reason, failed otherwise.
 Outcome JudgeExit(const std::string& output, unsigned long exitCode, bool timedOut, int seconds);
+
+// The DLL overrides of a WINEDLLOVERRIDES value ("comctl32=n,b;a,b=n") as
+// the pairs Wine's registry keeps them in (DLL name, "native,builtin"), for a
+// runner under Wine: Wine builds a new process's own settings of that name
+// from its Unix environment, not from the environment block it is given, so
+// the runner hands them over as the program's own registry settings.
+std::vector<std::pair<std::string, std::string>> ParseDllOverrides(const std::string& value);
 
 // The lines that a test marks as the branch it took on this system
 // ("[  BRANCH  ] wine: ..."), without the tag.

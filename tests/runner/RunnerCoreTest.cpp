@@ -106,6 +106,13 @@ TEST(RunnerVerdicts, OfAProgramThatIsOneTest) {
     EXPECT_EQ(JudgeExit("", 0, true, 60).verdict, Verdict::Failed);
 }
 
+TEST(RunnerLists, DllOverridesAsWinesRegistryKeepsThem) {
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(ParseDllOverrides("comctl32=n,b"), (Pairs{{"comctl32", "native,builtin"}}));
+    EXPECT_EQ(ParseDllOverrides("mscoree,mshtml=;comctl32=b"),
+              (Pairs{{"mscoree", ""}, {"mshtml", ""}, {"comctl32", "builtin"}}));
+}
+
 TEST(RunnerReport, BranchLinesAndWindowsLineEnds) {
     const auto branches = BranchLines("[ RUN      ] A.B\n[  BRANCH  ] wine: no cue state\r\n"
                                       "x [  BRANCH  ] not at the start\n");
