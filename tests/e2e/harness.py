@@ -451,17 +451,23 @@ class ProgramTest(unittest.TestCase):
                                             self.program.output()))
         return found
 
-    def wait_until(self, condition, timeout, message):
+    def wait_for(self, condition, timeout):
         """Polls condition() until it returns a true value, which it returns;
-        fails after timeout with message (a text, or a function giving one)."""
+        None after timeout."""
         deadline = time.monotonic() + timeout
         while True:
             value = condition()
-            if value:
-                return value
-            if time.monotonic() >= deadline:
-                self.fail(message() if callable(message) else message)
+            if value or time.monotonic() >= deadline:
+                return value or None
             time.sleep(0.1)
+
+    def wait_until(self, condition, timeout, message):
+        """Polls condition() until it returns a true value, which it returns;
+        fails after timeout with message (a text, or a function giving one)."""
+        value = self.wait_for(condition, timeout)
+        if not value:
+            self.fail(message() if callable(message) else message)
+        return value
 
     def settled_screenshot(self, rect, timeout=5.0):
         """A screenshot taken once the rectangle [x, y, w, h] stops changing."""

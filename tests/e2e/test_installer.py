@@ -66,9 +66,20 @@ class InstallerShown(Started):
         self.desktop.key("Tab")
         self.wait_until(lambda: self.target_field()["focused"], 5,
                         "Tab did not reach the field")
-        self.desktop.xdotool("type", "--delay", "20", path)
-        self.wait_until(lambda: self.target_field()["text"] == path, 10,
-                        lambda: "the field reads %r" % self.target_field()["text"])
+        # xdotool types a letter that the X keymap lacks by remapping a spare
+        # key for it, and on a busy machine a key can arrive before its new
+        # mapping does: such a letter is lost on the way, not in the field.
+        # So a typing that did not arrive whole is typed again over the
+        # field's text, selected once more by Tab away and back.
+        for attempt in range(3):
+            self.desktop.xdotool("type", "--delay", "20", path)
+            if self.wait_for(lambda: self.target_field()["text"] == path, 5):
+                return
+            self.desktop.key("Tab")
+            self.desktop.key("shift+Tab")
+            self.wait_until(lambda: self.target_field()["focused"], 5,
+                            "Shift+Tab did not bring the focus back to the field")
+        self.fail("the field reads %r" % self.target_field()["text"])
 
     def install_to_typed_target(self, folder=None):
         """The Install action as a person takes it: a target in `folder` (the
