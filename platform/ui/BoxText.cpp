@@ -205,11 +205,6 @@ std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
     return FitAny(text, lineWidth, maxLines, width);
 }
 
-std::wstring FitTextToBox(std::wstring_view text, int lineWidth, int maxLines,
-                          const WideTextWidth& width) {
-    return FitAny(text, lineWidth, maxLines, width);
-}
-
 namespace {
 
 // The system's box lays ordinary text out in a field 176 dialog units of the
@@ -218,40 +213,27 @@ namespace {
 // the broken lines stay within the field.
 constexpr int kBoxTextDialogUnits = 176;
 
-} // namespace
-
-namespace {
-
-int Extent(HDC dc, std::string_view s) {
-    SIZE size{};
-    GetTextExtentPoint32A(dc, s.data(), static_cast<int>(s.size()), &size);
-    return static_cast<int>(size.cx);
-}
-
 int Extent(HDC dc, std::wstring_view s) {
     SIZE size{};
     GetTextExtentPoint32W(dc, s.data(), static_cast<int>(s.size()), &size);
     return static_cast<int>(size.cx);
 }
 
-template <class Char>
-std::basic_string<Char> SystemBoxAny(const std::basic_string<Char>& text, void* monitor) {
-    using View = std::basic_string_view<Char>;
+} // namespace
+
+std::wstring SystemBoxText(const std::wstring& text, void* monitor) {
+    using View = std::wstring_view;
     const OwnedFont font = MessageFont();
     const ScreenDC dc;
     if (!font || !dc)
         return text;
     const Selection selected(dc.Get(), font.Get());
-    const TextWidthOf<Char> width = [&dc](View s) { return Extent(dc.Get(), s); };
+    const TextWidthOf<wchar_t> width = [&dc](View s) { return Extent(dc.Get(), s); };
     TEXTMETRICA tm{};
     GetTextMetricsA(dc.Get(), &tm);
     // The dialog base unit: the average width of the Latin letters, rounded.
     const int baseUnit =
-        (Extent(dc.Get(),
-                std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
-             26 +
-         1) /
-        2;
+        (width(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
 
     MONITORINFO info{};
     info.cbSize = sizeof info;
@@ -276,14 +258,12 @@ std::basic_string<Char> SystemBoxAny(const std::basic_string<Char>& text, void* 
     return FitAny(View(text), lineWidth, maxLines, width);
 }
 
-template <class Char>
-std::basic_string<Char> OwnBoxAny(const std::basic_string<Char>& text, int lineWidth, int maxLines,
-                                  void* dc) {
-    using View = std::basic_string_view<Char>;
+std::wstring OwnBoxText(const std::wstring& text, int lineWidth, int maxLines, void* dc) {
+    using View = std::wstring_view;
     const HDC hdc = static_cast<HDC>(dc);
-    const TextWidthOf<Char> width = [hdc](View s) { return Extent(hdc, s); };
+    const TextWidthOf<wchar_t> width = [hdc](View s) { return Extent(hdc, s); };
     int lines = std::max(maxLines, 1);
-    std::basic_string<Char> out = FitAny(View(text), lineWidth, lines, width);
+    std::wstring out = FitAny(View(text), lineWidth, lines, width);
     // Units, not characters: a code page of two bytes a character (or a
     // character of two UTF-16 units) keeps fewer characters than units, so
     // the count errs on the safe side.
@@ -295,31 +275,13 @@ std::basic_string<Char> OwnBoxAny(const std::basic_string<Char>& text, int lineW
     }
     if (out.size() > kMostWindowText) {
         // A blank or a line break is never the second unit of a character.
-        std::size_t cut = std::basic_string<Char>::npos;
+        std::size_t cut = std::wstring::npos;
         for (std::size_t i = kMostWindowText + 1; i-- > 0;)
             if (i < out.size() && (IsBlank(out[i]) || out[i] == '\n')) {
                 cut = i;
                 break;
             }
-        out.resize(cut == std::basic_string<Char>::npos || cut == 0 ? kMostWindowText : cut);
+        out.resize(cut == std::wstring::npos || cut == 0 ? kMostWindowText : cut);
     }
     return out;
-}
-
-} // namespace
-
-std::string SystemBoxText(const std::string& text, void* monitor) {
-    return SystemBoxAny(text, monitor);
-}
-
-std::wstring SystemBoxText(const std::wstring& text, void* monitor) {
-    return SystemBoxAny(text, monitor);
-}
-
-std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc) {
-    return OwnBoxAny(text, lineWidth, maxLines, dc);
-}
-
-std::wstring OwnBoxText(const std::wstring& text, int lineWidth, int maxLines, void* dc) {
-    return OwnBoxAny(text, lineWidth, maxLines, dc);
 }

@@ -16,7 +16,6 @@
 // The width in pixels of a run of text, in the font the box uses.
 template <class Char> using TextWidthOf = std::function<int(std::basic_string_view<Char>)>;
 using TextWidth = TextWidthOf<char>;
-using WideTextWidth = TextWidthOf<wchar_t>;
 
 // `text` with every word (a run between blanks and line breaks) wider than
 // `lineWidth` broken into lines no wider than that, each after a backslash
@@ -25,11 +24,9 @@ using WideTextWidth = TextWidthOf<wchar_t>;
 // their middle for "..." a line at a time, keeping their first lines and as
 // much of their end as fits on one line; nothing else changes, and no word
 // keeps fewer than two lines. A text without such words comes back as it is.
+// (The boxes lay out UTF-16 text the same way.)
 std::string FitTextToBox(std::string_view text, int lineWidth, int maxLines,
                          const TextWidth& width);
-// The same for UTF-16 text.
-std::wstring FitTextToBox(std::wstring_view text, int lineWidth, int maxLines,
-                          const WideTextWidth& width);
 
 // FitTextToBox for the system's message box on the monitor `monitor` (an
 // HMONITOR; the primary one when null), for a text with a word wider than five eighths
@@ -37,7 +34,6 @@ std::wstring FitTextToBox(std::wstring_view text, int lineWidth, int maxLines,
 // system's message font, lines as wide as the box lays out ordinary text, at
 // most three quarters of the work area tall. Any other text comes back as it
 // is.
-std::string SystemBoxText(const std::string& text, void* monitor);
 std::wstring SystemBoxText(const std::wstring& text, void* monitor);
 
 // The longest text, in bytes (in units for UTF-16 text), that a box of our
@@ -52,5 +48,4 @@ inline constexpr std::size_t kMostWindowText = 32766;
 // its end and what follows it stay in view, with fewer lines while it would
 // be longer than kMostWindowText; a text that still is, having no long word
 // to shorten, is cut after its last blank or line break within that length.
-std::string OwnBoxText(const std::string& text, int lineWidth, int maxLines, void* dc);
 std::wstring OwnBoxText(const std::wstring& text, int lineWidth, int maxLines, void* dc);
