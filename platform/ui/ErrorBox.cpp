@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <type_traits>
 
 namespace {
 
@@ -106,18 +107,23 @@ std::string StartupFailureText(const std::exception& e) {
                   {kind, module, offset, ErrorBoxText(message)});
 }
 
-} // namespace
-
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        return message + ".";
+// One period after a message that ends in a character above the period (a
+// letter or a digit, say), in either kind of string.
+template <class Char> std::basic_string<Char> WithPeriod(const std::basic_string<Char>& message) {
+    using Unit = std::make_unsigned_t<Char>;
+    if (!message.empty() && static_cast<Unit>(message.back()) > Unit('.'))
+        return message + Char('.');
     return message;
 }
 
+} // namespace
+
+std::string ErrorBoxText(const std::string& message) {
+    return WithPeriod(message);
+}
+
 std::wstring ErrorBoxText(const std::wstring& message) {
-    if (!message.empty() && static_cast<unsigned>(message.back()) > '.')
-        return message + L".";
-    return message;
+    return WithPeriod(message);
 }
 
 void ShowErrorBox(const std::string& message) {
