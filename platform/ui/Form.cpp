@@ -243,32 +243,32 @@ void TForm::KeepInWorkArea() {
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
-void TForm::Show() {
+// What every way of showing does first: the window made and placed, the form
+// visible as the program counts it, and the taskbar entry told. The entry
+// comes before the window: the shell looks again at the program's windows
+// when one is activated, and must find the entry's window visible by then
+// (it is not told of a window that merely turns visible without activation).
+void TForm::BecomeVisible() {
     HandleNeeded();
     KeepInWorkArea();
     visible_ = true;
-    // The taskbar entry first, then the window: the shell looks again at the
-    // program's windows when one is activated, and must find the entry's
-    // window visible by then (it is not told of a window that merely turns
-    // visible without activation).
     host_.FormVisibilityChanged();
+}
+
+void TForm::Show() {
+    BecomeVisible();
     // A window made iconic while hidden (by another program) shows restored.
     ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
     BringToFront();
 }
 
 void TForm::ShowNoActivate() {
-    HandleNeeded();
-    visible_ = true;
-    host_.FormVisibilityChanged();
+    BecomeVisible();
     ShowWindow(handle_, IsIconic(handle_) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
 }
 
 void TForm::ShowMinimized() {
-    HandleNeeded();
-    KeepInWorkArea();
-    visible_ = true;
-    host_.FormVisibilityChanged();
+    BecomeVisible();
 }
 
 void TForm::Hide() {

@@ -114,6 +114,7 @@ class TForm : public TWinControl {
     // Sets the outer size so that the client area is width x height.
     void SizeToClient(int width, int height);
     void KeepInWorkArea(); // once, at the first show
+    void BecomeVisible();  // the first steps of every show
     void UpdateScrollBars();
     void ScrollTo(int x, int y);
     // A scroll bar's or the mouse wheel's message; true: handled.

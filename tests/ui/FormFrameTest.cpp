@@ -66,25 +66,34 @@ TEST_F(FormFrame, TheClientAreaIsTheLayoutsWithTheScrollBarsBesideIt) {
         {"client size, the button fits", "  ClientWidth = 250\n  ClientHeight = 150\n", "bsSingle",
          100, 25, 250, 150, 0},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto form = FormFromText(Layout(c.size, c.border, c.buttonWidth, c.buttonHeight));
-        form->HandleNeeded();
-        HWND h = form->Handle();
-        RECT client{};
-        GetClientRect(h, &client);
-        EXPECT_EQ(client.right, c.clientWidth);
-        EXPECT_EQ(client.bottom, c.clientHeight);
-        EXPECT_EQ(form->ClientWidth(), c.clientWidth);
-        EXPECT_EQ(form->ClientHeight(), c.clientHeight);
-        EXPECT_EQ(Bars(h), c.bars);
-        // Showing it changes neither.
-        form->Show();
-        GetClientRect(h, &client);
-        EXPECT_EQ(client.right, c.clientWidth);
-        EXPECT_EQ(client.bottom, c.clientHeight);
-        EXPECT_EQ(Bars(h), c.bars);
-    }
+    // Every way a form first shows: a plain show, a start that asks for no
+    // activation, a minimised start.
+    const struct {
+        const char* what;
+        void (TForm::*show)();
+    } shows[] = {{"Show", &TForm::Show},
+                 {"ShowNoActivate", &TForm::ShowNoActivate},
+                 {"ShowMinimized", &TForm::ShowMinimized}};
+    for (const auto& way : shows)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ": " + c.what);
+            auto form = FormFromText(Layout(c.size, c.border, c.buttonWidth, c.buttonHeight));
+            form->HandleNeeded();
+            HWND h = form->Handle();
+            RECT client{};
+            GetClientRect(h, &client);
+            EXPECT_EQ(client.right, c.clientWidth);
+            EXPECT_EQ(client.bottom, c.clientHeight);
+            EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+            EXPECT_EQ(form->ClientHeight(), c.clientHeight);
+            EXPECT_EQ(Bars(h), c.bars);
+            // Showing it changes neither.
+            form->Show();
+            GetClientRect(h, &client);
+            EXPECT_EQ(client.right, c.clientWidth);
+            EXPECT_EQ(client.bottom, c.clientHeight);
+            EXPECT_EQ(Bars(h), c.bars);
+        }
 }
 
 // The first show keeps the form inside the work area of its monitor: moved
@@ -116,37 +125,46 @@ TEST_F(FormFrame, TheFirstShowMovesTheFormJustInsideTheWorkArea) {
         {"higher than the work area", work.left + 50, work.top + 40, w, workHeight + 10,
          work.left + 50, work.top},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto form = FormFromText("object F: TForm\n  Left = " + std::to_string(c.left) +
-                                 "\n  Top = " + std::to_string(c.top) +
-                                 "\n  Width = " + std::to_string(c.width) +
-                                 "\n  Height = " + std::to_string(c.height) + "\nend\n");
-        form->HandleNeeded();
-        HWND handle = form->Handle();
-        const RECT before = Outer(handle);
-        EXPECT_EQ(before.left, c.left) << "made at its stored place";
-        EXPECT_EQ(before.top, c.top) << "made at its stored place";
-        if (c.height > workHeight) {
-            ASSERT_GT(before.bottom - before.top, workHeight) << "made as high as stored";
-        }
-        form->Show();
-        const RECT shown = Outer(handle);
-        EXPECT_EQ(shown.left, c.expectedLeft);
-        EXPECT_EQ(shown.top, c.expectedTop);
-        EXPECT_EQ(shown.right - shown.left, before.right - before.left) << "the size stays";
-        EXPECT_EQ(shown.bottom - shown.top, before.bottom - before.top) << "the size stays";
+    // Every way a form first shows: a plain show, a start that asks for no
+    // activation, a minimised start.
+    const struct {
+        const char* what;
+        void (TForm::*show)();
+    } shows[] = {{"Show", &TForm::Show},
+                 {"ShowNoActivate", &TForm::ShowNoActivate},
+                 {"ShowMinimized", &TForm::ShowMinimized}};
+    for (const auto& way : shows)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(way.what) + ": " + c.what);
+            auto form = FormFromText("object F: TForm\n  Left = " + std::to_string(c.left) +
+                                     "\n  Top = " + std::to_string(c.top) +
+                                     "\n  Width = " + std::to_string(c.width) +
+                                     "\n  Height = " + std::to_string(c.height) + "\nend\n");
+            form->HandleNeeded();
+            HWND handle = form->Handle();
+            const RECT before = Outer(handle);
+            EXPECT_EQ(before.left, c.left) << "made at its stored place";
+            EXPECT_EQ(before.top, c.top) << "made at its stored place";
+            if (c.height > workHeight) {
+                ASSERT_GT(before.bottom - before.top, workHeight) << "made as high as stored";
+            }
+            (form.get()->*way.show)();
+            const RECT shown = Outer(handle);
+            EXPECT_EQ(shown.left, c.expectedLeft);
+            EXPECT_EQ(shown.top, c.expectedTop);
+            EXPECT_EQ(shown.right - shown.left, before.right - before.left) << "the size stays";
+            EXPECT_EQ(shown.bottom - shown.top, before.bottom - before.top) << "the size stays";
 
-        // Only the first show places it: moved past the work area and shown
-        // again, it stays where it was put.
-        form->Hide();
-        SetWindowPos(handle, nullptr, work.right - 10, work.bottom - 10, 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        form->Show();
-        const RECT again = Outer(handle);
-        EXPECT_EQ(again.left, work.right - 10);
-        EXPECT_EQ(again.top, work.bottom - 10);
-    }
+            // Only the first show places it: moved past the work area and shown
+            // again, it stays where it was put.
+            form->Hide();
+            SetWindowPos(handle, nullptr, work.right - 10, work.bottom - 10, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            form->Show();
+            const RECT again = Outer(handle);
+            EXPECT_EQ(again.left, work.right - 10);
+            EXPECT_EQ(again.top, work.bottom - 10);
+        }
 }
 
 } // namespace
