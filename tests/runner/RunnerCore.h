@@ -60,10 +60,11 @@ Outcome Judge(const std::string& filter, const std::string& output, unsigned lon
 Outcome JudgeExit(const std::string& output, unsigned long exitCode, bool timedOut, int seconds);
 
 // The DLL overrides of a WINEDLLOVERRIDES value ("comctl32=n,b;a,b=n") as
-// the pairs Wine's registry keeps them in (DLL name, "native,builtin"), for a
-// runner under Wine: Wine builds a new process's own settings of that name
-// from its Unix environment, not from the environment block it is given, so
-// the runner hands them over as the program's own registry settings.
+// the pairs Wine's registry keeps them in (DLL name, "native,builtin"). The
+// runner under Wine hands them to a program as its own registry settings
+// (Wine builds a new process's WINEDLLOVERRIDES from its Unix environment,
+// not from the environment block it is given); the tests read the variable
+// with it (support/Host.cpp).
 std::vector<std::pair<std::string, std::string>> ParseDllOverrides(const std::string& value);
 
 // The lines that a test marks as the branch it took on this system

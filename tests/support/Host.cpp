@@ -1,5 +1,7 @@
 #include "support/Host.h"
 
+#include "runner/RunnerCore.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -39,38 +41,18 @@ bool NativeFirst(const std::string& mode) {
     return first != mode.end() && (*first == 'n' || *first == 'N');
 }
 
-// The mode WINEDLLOVERRIDES gives the DLL ("n,b", "b", "", ...), or nothing
-// when it does not name it. Entries are "name[,name...]=mode" separated by
-// semicolons.
+// The load order WINEDLLOVERRIDES gives the DLL ("native,builtin", "", ...),
+// or nothing when it does not name it; a later entry wins, as in Wine.
 bool ModeFromEnvironment(const std::string& name, std::string& mode) {
     const char* value = std::getenv("WINEDLLOVERRIDES");
     if (!value)
         return false;
-    const std::string all = value;
     bool found = false;
-    std::size_t start = 0;
-    while (start <= all.size()) {
-        std::size_t end = all.find(';', start);
-        if (end == std::string::npos)
-            end = all.size();
-        const std::string entry = all.substr(start, end - start);
-        const std::size_t equals = entry.find('=');
-        if (equals != std::string::npos) {
-            const std::string names = entry.substr(0, equals);
-            std::size_t from = 0;
-            while (from <= names.size()) {
-                std::size_t comma = names.find(',', from);
-                if (comma == std::string::npos)
-                    comma = names.size();
-                if (NamesDll(names.substr(from, comma - from), name)) {
-                    mode = entry.substr(equals + 1); // a later entry wins
-                    found = true;
-                }
-                from = comma + 1;
-            }
+    for (const auto& [dll, order] : qdrunner::ParseDllOverrides(value))
+        if (NamesDll(dll, name)) {
+            mode = order;
+            found = true;
         }
-        start = end + 1;
-    }
     return found;
 }
 
