@@ -511,6 +511,22 @@ struct Result {
     std::string output; // kept for failures
 };
 
+// A test's line in the report and on the console: its verdict, its name, its
+// time and why it skipped or failed.
+std::string VerdictLine(const Result& result) {
+    const Outcome& outcome = result.outcome;
+    const std::string head = "  " + result.name + "  (" + Seconds(result.seconds) + ")";
+    switch (outcome.verdict) {
+    case Verdict::Passed:
+        return "passed " + head;
+    case Verdict::Skipped:
+        return "skipped" + head + ": skipped: " + ProgramText(outcome.why);
+    case Verdict::Failed:
+        break;
+    }
+    return "FAILED " + head + ": " + outcome.why;
+}
+
 class Runner {
   public:
     Runner(const Options& options, bool underWine)
@@ -552,7 +568,7 @@ class Runner {
 
         if (entry.kind == ProgramEntry::Kind::Exit) {
             if (Wanted(entry.testName))
-                RunOne(entry, program, folder, settings, L"", entry.testName, entry.testName);
+                RunOne(entry, program, folder, settings, L"", entry.testName);
             return;
         }
         const std::wstring scratch = NewScratch();
@@ -586,7 +602,7 @@ class Runner {
                 continue;
             }
             RunOne(entry, program, folder, settings, L"--gtest_filter=" + Wide(test.filter),
-                   test.filter, test.filter);
+                   test.filter);
         }
     }
 
@@ -609,9 +625,11 @@ class Runner {
         return EnvironmentBlock(settings);
     }
 
+    // One test: `name` is a gtest program's filter for it, or an exit
+    // program's test name.
     void RunOne(const ProgramEntry& entry, const std::wstring& program, const std::wstring& folder,
                 const std::vector<std::wstring>& settings, const std::wstring& arguments,
-                const std::string& filter, const std::string& name) {
+                const std::string& name) {
         const std::wstring scratch = NewScratch();
         const Run run = RunProgram(program, arguments, folder, Environment(settings, scratch),
                                    entry.seconds, scratch + L".out");
@@ -624,7 +642,7 @@ class Runner {
         else if (entry.kind == ProgramEntry::Kind::Exit)
             result.outcome = JudgeExit(run.output, run.exitCode, run.timedOut, entry.seconds);
         else
-            result.outcome = Judge(filter, run.output, run.exitCode, run.timedOut, entry.seconds);
+            result.outcome = Judge(name, run.output, run.exitCode, run.timedOut, entry.seconds);
         result.branches = BranchLines(run.output);
         if (result.outcome.verdict == Verdict::Failed)
             result.output = run.output;
@@ -634,15 +652,7 @@ class Runner {
     }
 
     void Record(const Result& result) {
-        const char* word = result.outcome.verdict == Verdict::Passed    ? "passed "
-                           : result.outcome.verdict == Verdict::Skipped ? "skipped"
-                                                                        : "FAILED ";
-        std::string line = std::string(word) + "  " + result.name;
-        if (result.outcome.verdict == Verdict::Skipped)
-            line += ": skipped: " + ProgramText(result.outcome.why);
-        else if (result.outcome.verdict == Verdict::Failed)
-            line += ": " + result.outcome.why;
-        Say(line + "\r\n");
+        Say(VerdictLine(result) + "\r\n");
         results_.push_back(result);
     }
 
@@ -686,22 +696,10 @@ std::string ReportText(const std::vector<std::string>& facts, const Options& opt
             program = result.program;
             text += "\n" + program + "\n";
         }
-        switch (result.outcome.verdict) {
-        case Verdict::Passed:
-            ++passed;
-            text += "passed   " + result.name + "  (" + Seconds(result.seconds) + ")\n";
-            break;
-        case Verdict::Skipped:
-            ++skipped;
-            text += "skipped  " + result.name + "  (" + Seconds(result.seconds) +
-                    "): skipped: " + ProgramText(result.outcome.why) + "\n";
-            break;
-        case Verdict::Failed:
-            ++failed;
-            text += "FAILED   " + result.name + "  (" + Seconds(result.seconds) +
-                    "): " + result.outcome.why + "\n";
-            break;
-        }
+        passed += result.outcome.verdict == Verdict::Passed;
+        failed += result.outcome.verdict == Verdict::Failed;
+        skipped += result.outcome.verdict == Verdict::Skipped;
+        text += VerdictLine(result) + "\n";
         for (const auto& branch : result.branches)
             text += "         branch: " + ProgramText(branch) + "\n";
         if (result.outcome.verdict == Verdict::Failed) {

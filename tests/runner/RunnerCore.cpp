@@ -56,6 +56,10 @@ bool HasTagFor(const std::vector<std::string>& lines, const std::string& tag,
     return false;
 }
 
+Outcome StoppedAtItsLimit(int seconds) {
+    return {Verdict::Failed, "stopped at its time limit of " + std::to_string(seconds) + " s"};
+}
+
 } // namespace
 
 std::vector<ProgramEntry> ParseProgramList(const std::string& text) {
@@ -130,7 +134,7 @@ std::vector<ListedTest> ParseTestList(const std::string& output) {
 Outcome Judge(const std::string& filter, const std::string& output, unsigned long exitCode,
               bool timedOut, int seconds) {
     if (timedOut)
-        return {Verdict::Failed, "stopped at its time limit of " + std::to_string(seconds) + " s"};
+        return StoppedAtItsLimit(seconds);
     const auto lines = Lines(output);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!StartsWith(lines[i], "[  SKIPPED ]"))
@@ -167,7 +171,7 @@ Outcome Judge(const std::string& filter, const std::string& output, unsigned lon
 
 Outcome JudgeExit(const std::string& output, unsigned long exitCode, bool timedOut, int seconds) {
     if (timedOut)
-        return {Verdict::Failed, "stopped at its time limit of " + std::to_string(seconds) + " s"};
+        return StoppedAtItsLimit(seconds);
     if (exitCode == 0)
         return {Verdict::Passed, {}};
     if (exitCode == 77) {
