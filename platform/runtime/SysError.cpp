@@ -1,5 +1,8 @@
 #include "runtime/SysError.h"
 
+#include "runtime/Exception.h"
+#include "runtime/Format.h"
+
 #include <windows.h>
 
 #include <memory>
@@ -29,4 +32,10 @@ std::string SysErrorMessage(unsigned long code) {
     while (!text.empty() && IsTrimmed(text.back()))
         text.pop_back();
     return text;
+}
+
+[[noreturn]] void RaiseLastOSError(const std::string& what) {
+    const DWORD code = GetLastError();
+    throw EOSError(
+        Format("%s failed (%s): %s", {what, std::to_string(code), SysErrorMessage(code)}));
 }

@@ -3,7 +3,11 @@
 #include "runtime/Paths.h"
 #include "ui/Form.h"
 #include "ui/StandardClasses.h"
-#include "ui/Win32.h"
+#include "ui/WindowQuery.h"
+#include "runtime/SysError.h"
+#include "ui/WindowBinding.h"
+#include "ui/WindowClass.h"
+#include "ui/FailureBoundary.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,7 +1,7 @@
 #include "ui/Button.h"
 
 #include "runtime/Exception.h"
-#include "ui/Win32.h"
+#include <windows.h>
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner) {
     width_ = 75;

@@ -1,6 +1,8 @@
 #include "ui/CommonControls.h"
 
-#include "ui/Win32.h"
+#include "runtime/SysError.h"
+
+#include <windows.h>
 
 #include <commctrl.h>
 

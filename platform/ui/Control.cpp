@@ -2,7 +2,9 @@
 
 #include "runtime/Exception.h"
 #include "runtime/Paths.h"
-#include "ui/Win32.h"
+#include "ui/WindowQuery.h"
+#include "runtime/SysError.h"
+#include "ui/WindowBinding.h"
 
 #include <algorithm>
 

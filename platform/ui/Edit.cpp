@@ -1,6 +1,6 @@
 #include "ui/Edit.h"
 
-#include "ui/Win32.h"
+#include <windows.h>
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner) {
     width_ = 121;

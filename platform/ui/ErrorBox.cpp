@@ -6,7 +6,9 @@
 #include "ui/Application.h"
 #include "ui/BoxText.h"
 #include "ui/ModalScope.h"
-#include "ui/Win32.h"
+#include "ui/FailureBoundary.h"
+
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>

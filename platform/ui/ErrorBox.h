@@ -4,7 +4,7 @@
 // icon, OK).
 //
 // The process entry (and a test program's main) makes ShowFailureInErrorBox
-// the failure sink of the window procedures (SetFailureSink, ui/Win32.h), so
+// the failure sink of the window procedures (SetFailureSink, ui/FailureBoundary.h), so
 // that a failure raised in message handling reaches the error box.
 
 #include <exception>

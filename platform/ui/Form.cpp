@@ -4,7 +4,10 @@
 #include "ui/Gdi.h"
 #include "ui/Layout.h"
 #include "ui/ModalScope.h"
-#include "ui/Win32.h"
+#include "ui/ColorBrush.h"
+#include "runtime/SysError.h"
+#include "ui/WindowBinding.h"
+#include "ui/WindowClass.h"
 
 #include <algorithm>
 

@@ -27,7 +27,7 @@
 
 #include "ui/Control.h"
 #include "ui/FormHost.h"
-#include "ui/Owned.h"
+#include "ui/FontsAndIcons.h"
 
 #include <string>
 #include <string_view>

@@ -17,7 +17,7 @@
 // wheel does nothing.
 #include "ui/Form.h"
 
-#include "ui/Win32.h"
+#include <windows.h>
 
 #include <algorithm>
 #include <climits>

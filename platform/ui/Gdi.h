@@ -1,14 +1,14 @@
 #pragma once
 // Internal to the platform layer: owners of device contexts and of what is
-// selected into them (fonts and icons are owned by the types of Owned.h).
-// Each releases what it holds when it goes, the way it was obtained; none can
+// selected into them (fonts and icons are owned by the types of
+// FontsAndIcons.h). Each releases what it holds when it goes, the way it was obtained; none can
 // be copied, each can be moved (the moved-from owner holds nothing).
 //
 //   ScreenDC dc;                             // GetDC(nullptr) ... ReleaseDC
 //   Selection selected(dc.Get(), font.Get()); // SelectObject ... the old one back
 //   SavedDC saved(dc.Get());                  // SaveDC ... RestoreDC
 
-#include "ui/Owned.h"
+#include "ui/FontsAndIcons.h"
 
 #include <windows.h>
 

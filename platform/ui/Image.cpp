@@ -1,7 +1,7 @@
 #include "ui/Image.h"
 
 #include "runtime/Exception.h"
-#include "ui/Win32.h"
+#include <windows.h>
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "ui/Label.h"
 
 #include "ui/Gdi.h"
-#include "ui/Win32.h"
+#include "ui/ColorBrush.h"
 
 namespace {
 // One line as typed: no "&" prefixes, tabs expanded.

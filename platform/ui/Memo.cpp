@@ -2,7 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "ui/Gdi.h"
-#include "ui/Win32.h"
+#include <windows.h>
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner), color_(SystemColor(COLOR_WINDOW)) {
     width_ = 185;

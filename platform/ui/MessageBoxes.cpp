@@ -6,7 +6,10 @@
 #include "ui/BoxText.h"
 #include "ui/Gdi.h"
 #include "ui/ModalScope.h"
-#include "ui/Win32.h"
+#include "ui/ColorBrush.h"
+#include "runtime/SysError.h"
+#include "ui/WindowBinding.h"
+#include "ui/WindowClass.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,7 @@
 #include "ui/ModalScope.h"
 
-#include "ui/Win32.h"
+#include "ui/WindowQuery.h"
+#include "ui/FailureBoundary.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "ui/ProgressBar.h"
 
 #include "ui/CommonControls.h"
-#include "ui/Win32.h"
+#include <windows.h>
 
 #include <algorithm>
 #include <commctrl.h>

@@ -1,7 +1,10 @@
 #include "ui/Timer.h"
 
 #include "runtime/Exception.h"
-#include "ui/Win32.h"
+#include "runtime/SysError.h"
+#include "ui/FailureBoundary.h"
+
+#include <windows.h>
 
 #include <map>
 

@@ -18,7 +18,8 @@
 #include "ui/ProgressBar.h"
 #include "ui/SaveDialog.h"
 #include "ui/Timer.h"
-#include "ui/Win32.h"
+#include "ui/ColorBrush.h"
+#include "ui/WindowQuery.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

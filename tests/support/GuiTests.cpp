@@ -1,7 +1,9 @@
 #include "support/GuiTests.h"
 
 #include "ui/ErrorBox.h"
-#include "ui/Win32.h"
+#include "ui/FailureBoundary.h"
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 

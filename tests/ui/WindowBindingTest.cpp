@@ -2,7 +2,8 @@
 // once the window is gone, whoever destroyed it, nor from a window made since
 // or by another hand.
 #include "ui/MessageHandler.h"
-#include "ui/Win32.h"
+#include "ui/WindowBinding.h"
+#include "ui/WindowClass.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "ui/Application.h"
 #include "ui/ErrorBox.h"
 #include "ui/ProgramMain.h"
-#include "ui/Win32.h"
+#include "ui/FailureBoundary.h"
 
 #include <windows.h>
 

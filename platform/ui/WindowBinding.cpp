@@ -1,79 +1,8 @@
-#include "ui/Win32.h"
+#include "ui/WindowBinding.h"
 
-#include "runtime/Exception.h"
-#include "runtime/Format.h"
-#include "runtime/Paths.h"
-#include "runtime/SysError.h"
+#include "ui/FailureBoundary.h"
 
-#include <map>
-#include <set>
 #include <unordered_map>
-#include <vector>
-
-COLORREF ColorToRGB(TColor c) {
-    if (IsSystemColor(c))
-        return GetSysColor(static_cast<int>(static_cast<long long>(c) & 0xFF));
-    return static_cast<COLORREF>(static_cast<long long>(c) & 0xFFFFFF);
-}
-
-HBRUSH ColorBrush(TColor c) {
-    if (IsSystemColor(c))
-        return GetSysColorBrush(static_cast<int>(static_cast<long long>(c) & 0xFF));
-    static std::map<long long, HBRUSH> brushes;
-    HBRUSH& b = brushes[static_cast<long long>(c)];
-    if (!b)
-        b = CreateSolidBrush(ColorToRGB(c));
-    return b;
-}
-
-std::string WindowText(HWND hwnd) {
-    // A UTF-16 window's text would reach us through the system's conversion,
-    // which gives look-alikes for what the code page cannot spell.
-    if (IsWindowUnicode(hwnd))
-        return NarrowText(WideWindowText(hwnd));
-    const int length = GetWindowTextLengthA(hwnd);
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    const int got = GetWindowTextA(hwnd, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
-}
-
-std::wstring WideWindowText(HWND hwnd) {
-    const int length = GetWindowTextLengthW(hwnd);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    const int got = GetWindowTextW(hwnd, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(got > 0 ? got : 0));
-    return text;
-}
-
-bool OwnedBy(HWND window, HWND owner) {
-    for (HWND w = window; w; w = GetWindow(w, GW_OWNER))
-        if (w == owner)
-            return true;
-    return false;
-}
-
-[[noreturn]] void RaiseLastOSError(const std::string& what) {
-    const DWORD code = GetLastError();
-    throw EOSError(
-        Format("%s failed (%s): %s", {what, std::to_string(code), SysErrorMessage(code)}));
-}
-
-namespace {
-FailureSink failureSink = nullptr;
-} // namespace
-
-void SetFailureSink(FailureSink sink) noexcept {
-    failureSink = sink;
-}
-
-void ShowFailure(const std::exception* e) noexcept {
-    if (failureSink) {
-        failureSink(e);
-        return;
-    }
-    MessageBoxA(nullptr, e ? e->what() : "", nullptr, MB_OK | MB_ICONERROR);
-}
 
 namespace {
 // The windows bound to an object of ours, each with the object it was bound
@@ -150,23 +79,4 @@ LRESULT CALLBACK HandlerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
             message, static_cast<unsigned long long>(wParam), static_cast<long long>(lParam)));
     });
     return result;
-}
-
-void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, ClassIcons icons) {
-    static std::set<std::string> registered;
-    if (registered.count(name))
-        return;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.style = style;
-    wc.lpfnWndProc = &HandlerWindowProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = background;
-    wc.hIcon = icons.big;
-    wc.hIconSm = icons.small;
-    wc.lpszClassName = name;
-    if (!RegisterClassExA(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-        RaiseLastOSError(std::string("RegisterClassEx ") + name);
-    registered.insert(name);
 }
