@@ -164,12 +164,9 @@ std::wstring FailureWideText(const std::exception* e) {
 
 void ShowFailureInErrorBox(const std::exception* e) noexcept {
     try {
-        if (!Application) {
-            ShowErrorBox(e ? e->what() : "");
-            return;
-        }
         ShowErrorBox(FailureWideText(e));
-        Application->FailureShown();
+        if (Application)
+            Application->FailureShown();
     } catch (...) {
         // Nothing more can be done about a failure while showing a failure.
     }

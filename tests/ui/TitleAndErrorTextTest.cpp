@@ -5,9 +5,14 @@
 #include "ui/BoxHost.h"
 #include "ui/ErrorBox.h"
 
+#include "support/BoxAnswer.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -101,6 +106,27 @@ TEST(ErrorBoxText, AddsAPeriodOnlyAfterCharactersAboveThePeriod) {
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(ErrorBoxText(message), shown) << message;
+}
+
+// A failure met before the application object exists, or after it is gone,
+// reads as it would with one: the platform's text, not the C++ library's.
+TEST(ErrorBoxText, IsThePlatformsTextWithoutAnApplication) {
+    ASSERT_EQ(Application, nullptr);
+    const std::bad_alloc outOfMemory;
+    const Exception ours("The file is held by another program");
+    const std::runtime_error other("plain failure");
+    const std::pair<const std::exception*, std::string> cases[] = {
+        {&outOfMemory, "Out of memory."},
+        {&ours, "The file is held by another program."},
+        {&other, "plain failure."},
+    };
+    for (const auto& [failure, shown] : cases) {
+        qdtest::ErrorBoxAnswerer answer;
+        ShowFailureInErrorBox(failure);
+        const auto seen = answer.Finish();
+        ASSERT_EQ(seen.size(), 1u) << shown;
+        EXPECT_EQ(seen[0].message, shown);
+    }
 }
 
 } // namespace
