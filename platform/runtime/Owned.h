@@ -48,9 +48,14 @@ class OwnedKernelHandle : public OwnedHandle<void*, &owned_detail::CloseKernelHa
     OwnedKernelHandle() noexcept = default;
     // Takes what a system call gave: INVALID_HANDLE_VALUE, the failure of the
     // file calls, holds nothing, as null does.
-    explicit OwnedKernelHandle(void* handle) noexcept
-        : OwnedHandle(handle == InvalidValue() ? nullptr : handle) {}
+    explicit OwnedKernelHandle(void* handle) noexcept : OwnedHandle(Folded(handle)) {}
+    // Releases what is held and takes `handle`, folded as the constructor
+    // folds it.
+    void Reset(void* handle = nullptr) noexcept { OwnedHandle::Reset(Folded(handle)); }
 
   private:
+    static void* Folded(void* handle) noexcept {
+        return handle == InvalidValue() ? nullptr : handle;
+    }
     static void* InvalidValue() noexcept { return reinterpret_cast<void*>(~std::uintptr_t{0}); }
 };
