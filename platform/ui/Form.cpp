@@ -121,10 +121,9 @@ void TForm::ApplyDensity() {
 void TForm::CreateHandle() {
     if (handle_)
         return;
-    // A form without an icon of its own shows the application's, the class
-    // icon; so does a form whose layout names the application's icon.
-    RegisterWindowClassOnce(kFormClass, CS_DBLCLKS, nullptr,
-                            ClassIcons{host_.BigIcon(), host_.SmallIcon()});
+    // The class has no icons: a form's icons are its host's, given to each
+    // window, since forms of more than one host share the class.
+    RegisterWindowClassOnce(kFormClass, CS_DBLCLKS, nullptr);
     DWORD style = WS_CLIPCHILDREN;
     DWORD exStyle = WS_EX_CONTROLPARENT;
     switch (borderStyle_) {
@@ -173,6 +172,9 @@ void TForm::CreateHandle() {
     // Made while a box is open (prepared in the box's loop): it takes no
     // input until the box ends, as every other window of the program.
     ModalScope::TakeNewWindow(handle_);
+    // A form without an icon of its own shows its host's (the application's);
+    // so does a form whose layout names the host's icon.
+    HICON big = host_.BigIcon(), small = host_.SmallIcon();
     if (!iconName_.empty() && iconName_ != host_.IconName()) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
         bigIcon_.Reset(static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
@@ -182,11 +184,14 @@ void TForm::CreateHandle() {
                                                        GetSystemMetrics(SM_CXSMICON),
                                                        GetSystemMetrics(SM_CYSMICON), 0)));
         if (bigIcon_)
-            SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_.Get()));
+            big = bigIcon_.Get();
         if (smallIcon_)
-            SendMessageA(handle_, WM_SETICON, ICON_SMALL,
-                         reinterpret_cast<LPARAM>(smallIcon_.Get()));
+            small = smallIcon_.Get();
     }
+    if (big)
+        SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
+    if (small)
+        SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 
     for (TControl* c : Controls())
         if (auto* w = dynamic_cast<TWinControl*>(c))

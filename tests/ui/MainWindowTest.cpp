@@ -68,6 +68,26 @@ TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
         << "the program's own icon";
 }
 
+// The forms' window class is registered once in a process: a form made with
+// no application (and so no icons to show) before the program's own forms
+// leaves them the program's icon all the same.
+TEST(FormIcons, AreTheApplicationsAfterABareFormCameFirst) {
+    const char* const layout = "object F: TForm\n  Width = 200\n  Height = 120\nend\n";
+    {
+        TForm bare(nullptr);
+        bare.LoadFromText("bare", layout);
+        bare.HandleNeeded();
+        EXPECT_EQ(qdtest::ShownIcon(bare.Handle(), ICON_BIG), nullptr)
+            << "a bare form's host has none";
+    }
+    TApplication app;
+    TForm form(&app);
+    form.LoadFromText("owned", layout);
+    form.HandleNeeded();
+    EXPECT_EQ(qdtest::ShownIcon(form.Handle(), ICON_BIG), app.BigIcon());
+    EXPECT_EQ(qdtest::ShownIcon(form.Handle(), ICON_SMALL), app.SmallIcon());
+}
+
 TEST_F(MainWindow, IsLaidOutAsStored) {
     if (const std::string missing = qdtest::StoredDensityMissing(); !missing.empty())
         GTEST_SKIP() << missing;
