@@ -70,10 +70,12 @@ class TFileStream {
     // Moves the position and returns the new one.
     std::int64_t Seek(std::int64_t offset, SeekOrigin origin);
 
-    // Reads up to `count` bytes; returns how many the system delivered (0 at
-    // the end of the file or when the system call fails).
+    // Reads up to `count` bytes, in pieces the system calls can take; returns
+    // how many the system delivered before the end of the file or a failed
+    // call (0 when the first piece already met either).
     std::size_t Read(void* buffer, std::size_t count);
-    // Writes up to `count` bytes; returns how many the system took.
+    // Writes up to `count` bytes, in the same pieces; returns how many the
+    // system took before one was short or failed.
     std::size_t Write(const void* buffer, std::size_t count);
     // Exactly `count` bytes, or EReadError / EWriteError.
     void ReadBuffer(void* buffer, std::size_t count);

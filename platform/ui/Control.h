@@ -93,8 +93,10 @@ class TWinControl : public TControl, public TMessageHandler {
     WindowHandle Handle() const noexcept { return handle_; }
     bool HandleAllocated() const noexcept { return handle_ != nullptr; }
 
-    // A control of a system class gets its messages from the system's own
-    // procedure; a window class of ours (a form) handles them here.
+    // Only a window of our own classes gets its messages here, and the one
+    // such control, the form, overrides this: a control of a system class
+    // gets them from the system's own procedure. Anything that did come here
+    // would get the system's default handling.
     long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
     void WindowCreating(WindowHandle handle) noexcept override { handle_ = handle; }
     TWinControl* AsControl() noexcept override { return this; }
