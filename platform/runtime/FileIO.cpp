@@ -147,11 +147,6 @@ std::int64_t FileSize64(TUntypedFile& f) {
     return size.QuadPart;
 }
 
-std::int32_t FileSize(TUntypedFile& f) {
-    const std::int64_t size = FileSize64(f);
-    return size < 0 ? -1 : static_cast<std::int32_t>(static_cast<std::uint32_t>(size));
-}
-
 std::uint32_t BlockRead(TUntypedFile& f, void* buffer, std::uint32_t count) {
     if (!f.handle_) {
         Record(kIoFileNotOpen);

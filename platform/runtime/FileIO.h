@@ -86,10 +86,6 @@ void Rewrite(TUntypedFile& f);
 // The size in bytes, or -1 (recording 103 when the file is not open, or the
 // system's code when it refuses the query).
 std::int64_t FileSize64(TUntypedFile& f);
-// The same as a 32-bit count: the low 32 bits of the size taken as signed, as
-// the old call gives it, so files of 2 GiB and more come out wrong. Prefer
-// FileSize64.
-std::int32_t FileSize(TUntypedFile& f);
 // One operating-system call each; they return the number of bytes moved.
 std::uint32_t BlockRead(TUntypedFile& f, void* buffer, std::uint32_t count);
 std::uint32_t BlockWrite(TUntypedFile& f, const void* buffer, std::uint32_t count);

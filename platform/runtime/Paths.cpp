@@ -188,8 +188,3 @@ std::string ExecutablePath(std::size_t firstBufferSize) {
 std::wstring ExecutableWidePath(std::size_t firstBufferSize) {
     return ModulePath(firstBufferSize);
 }
-
-bool DirectoryExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}

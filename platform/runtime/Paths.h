@@ -61,9 +61,6 @@ std::string ExpandFileName(const std::wstring& path);
 // The same, the result in UTF-16: every character as given.
 std::wstring ExpandWideFileName(const std::wstring& path);
 
-// True when `path` names an existing folder.
-bool DirectoryExists(const std::string& path);
-
 // Index of the last backslash or colon in `path`, or npos. In a multibyte
 // code page a trail byte that happens to equal '\' is not a separator; the
 // code page is a parameter so that this can be checked on any system.

@@ -70,7 +70,6 @@ class TForm : public TWinControl {
     std::string Caption() const { return text_; }
     int ClientWidth() const noexcept { return clientWidth_; }
     int ClientHeight() const noexcept { return clientHeight_; }
-    TBorderStyle BorderStyle() const noexcept { return borderStyle_; }
     TColor Color() const noexcept { return color_; }
     FontHandle FormFont() const noexcept { return font_.Get(); }
     int FontPixelHeight() const noexcept { return fontTextHeight_; }

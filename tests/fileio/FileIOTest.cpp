@@ -47,7 +47,6 @@ TEST_F(FileIO, StepsOnAFileNotOpenRecord103) {
     AssignFile(f, dir / "never-opened.bin");
     char buffer[16];
     const std::vector<std::pair<const char*, std::function<void()>>> steps = {
-        {"FileSize", [&] { EXPECT_EQ(FileSize(f), -1); }},
         {"FileSize64", [&] { EXPECT_EQ(FileSize64(f), -1); }},
         {"BlockRead", [&] { EXPECT_EQ(BlockRead(f, buffer, sizeof buffer), 0u); }},
         {"BlockWrite", [&] { EXPECT_EQ(BlockWrite(f, buffer, sizeof buffer), 0u); }},
@@ -146,7 +145,7 @@ TEST_F(FileIO, ResetOpensForReadingAndWritingWithoutEmptying) {
     AssignFile(f, dir / "f.bin");
     Reset(f);
     ASSERT_TRUE(f.IsOpen());
-    EXPECT_EQ(FileSize(f), 10);
+    EXPECT_EQ(FileSize64(f), 10);
     char head[4];
     EXPECT_EQ(BlockRead(f, head, 4), 4u);
     EXPECT_EQ(std::vector<char>(head, head + 4),
@@ -270,7 +269,6 @@ TEST_F(FileIO, SizeOfAFileBeyond4GiB) {
     AssignFile(f, dir / "big.bin");
     Reset(f);
     EXPECT_EQ(FileSize64(f), size);
-    EXPECT_EQ(FileSize(f), 1) << "the 32-bit count is the low half of the size";
     CloseFile(f);
     DeleteFileA((dir / "big.bin").c_str());
 }

@@ -184,7 +184,7 @@ TEST(ExecutablePath, NamesThisTestProgram) {
     EXPECT_EQ(path[1], ':') << path;
     EXPECT_EQ(_stricmp(ExtractFileName(path).c_str(), "qd_runtime_tests.exe"), 0) << path;
     EXPECT_TRUE(qdtest::PathExists(path)) << path;
-    EXPECT_TRUE(DirectoryExists(ExtractFilePath(path)));
+    EXPECT_TRUE(qdtest::DirectoryExists(ExtractFilePath(path)));
 }
 
 // A path that fills the buffer exactly may have been cut: the buffer must grow

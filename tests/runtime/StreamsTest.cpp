@@ -332,7 +332,7 @@ TEST_F(FileStreamTest, CreateFailuresNameTheFullPathAndTheSystemReason) {
         EXPECT_EQ(r.className, "EFCreateError");
         EXPECT_EQ(r.message, FileMessage("create", c.path, c.code));
     }
-    EXPECT_FALSE(DirectoryExists(temp / "no folder"));
+    EXPECT_FALSE(qdtest::DirectoryExists(temp / "no folder"));
     EXPECT_EQ(source.Size(), 10);
     EXPECT_EQ(qdtest::ReadBytes(temp / "source.bin"), held);
 }

@@ -32,6 +32,7 @@ std::vector<char> Pattern(std::size_t count, unsigned seed = 1);
 void WriteBytes(const std::string& path, const std::vector<char>& bytes);
 std::vector<char> ReadBytes(const std::string& path);
 bool PathExists(const std::string& path);
+bool DirectoryExists(const std::string& path);
 std::int64_t SizeOf(const std::string& path); // -1 when it cannot be read
 
 // A file of `size` bytes that takes (almost) no room: marked sparse where the
