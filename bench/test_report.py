@@ -2,7 +2,10 @@
 targets.py and the writers' own). Run from bench/: python3 -m unittest
 
 testdata/raw.txt is the raw file of the run behind docs/performance.md when
-the reasons moved to docs/performance-notes.md, as run.sh kept it;
+the reasons moved to docs/performance-notes.md, as run.sh kept it but for
+records that change no line of the report: the installer window's smaps,
+the mappings that differ too little to be shown (but for three) and the
+system calls too few to be shown (but for two of each copy);
 testdata/report-before-split.md is what report.py wrote from it before they
 moved. testdata/raw-latest.txt is the raw file of the run behind the
 committed docs/performance.md, which run.sh writes beside the document.
