@@ -2,7 +2,7 @@
 
 Reads a wineserver debug log (wineserver -f -d2) in which each program named
 on the command line was started at least once, and prints, for the last start
-of each, lines for bench/report.py:
+of each, lines for the raw figures of run.sh (bench/raw.py reads them):
 
     server <name> <what> <count>
 

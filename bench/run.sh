@@ -196,7 +196,9 @@ memory_run() { # name, exe, round, launcher option
         pid=$(unix_pid_of "$(winpath "$exe")") || { say "no process for $exe"; exit 1; }
         status=$(awk '/^(VmRSS|RssAnon|RssFile|RssShmem):/ {printf " %s", $2}' "/proc/$pid/status")
         record "memory $name $2 $round $3 $4 $5$status"
-        if [ "$round" = 1 ]; then
+        # The mappings of the first round with the main window shown: the
+        # report compares the program's with the bare program's.
+        if [ "$round" = 1 ] && [ "$2" = main ]; then
             awk -v n="$name-$2" '/^[0-9a-f]+-[0-9a-f]+ / {m = $6; if (m == "") m = "[anonymous]"
                     sub(/.*\//, "", m); if (m ~ /^SYSV/) m = "[shared memory]"}
                 /^Rss:/ {rss[m] += $2} /^Anonymous:/ {anon[m] += $2}

@@ -1,7 +1,11 @@
-"""Tests of report.py. Run from bench/: python3 -m unittest
+"""Tests of report.py and of the modules it is made of (raw.py, stats.py,
+targets.py and the writers' own). Run from bench/: python3 -m unittest
 
 testdata/raw.txt is the raw file of the run behind docs/performance.md when
-the reasons moved to docs/performance-notes.md, as run.sh kept it;
+the reasons moved to docs/performance-notes.md, as run.sh kept it but for
+records that change no line of the report: the installer window's smaps,
+the mappings that differ too little to be shown (but for three) and the
+system calls too few to be shown (but for two of each copy);
 testdata/report-before-split.md is what report.py wrote from it before they
 moved. testdata/raw-latest.txt is the raw file of the run behind the
 committed docs/performance.md, which run.sh writes beside the document.
@@ -11,7 +15,10 @@ import os
 import re
 import unittest
 
+import raw
 import report
+import stats
+import targets
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 RAW = os.path.join(HERE, "testdata", "raw.txt")
@@ -56,10 +63,10 @@ class ParseRecords(unittest.TestCase):
     def test_each_kind(self):
         for line, attr, expected in self.CASES:
             with self.subTest(line=line):
-                self.assertEqual(getattr(report.parse_raw([line]), attr), expected)
+                self.assertEqual(getattr(raw.parse_raw([line]), attr), expected)
 
     def test_every_kind_has_a_case(self):
-        self.assertEqual({line.split()[0] for line, _, _ in self.CASES} | {"memory"}, set(report.RECORDS))
+        self.assertEqual({line.split()[0] for line, _, _ in self.CASES} | {"memory"}, set(raw.RECORDS))
 
     MEMORY = [
         # Wine 8 leaves PrivateUsage 0: PagefileUsage stands for it.
@@ -79,10 +86,10 @@ class ParseRecords(unittest.TestCase):
         for line, expected in self.MEMORY:
             with self.subTest(line=line):
                 f = line.split()
-                self.assertEqual(report.parse_raw([line]).memory, {(f[1], f[2]): [expected]})
+                self.assertEqual(raw.parse_raw([line]).memory, {(f[1], f[2]): [expected]})
 
     def test_samples_keep_their_order(self):
-        run = report.parse_raw(["copy warm cp 1 3.0", "", "copy warm cp 2 1.0", "copy warm cp 3 2.0"])
+        run = raw.parse_raw(["copy warm cp 1 3.0", "", "copy warm cp 2 1.0", "copy warm cp 3 2.0"])
         self.assertEqual(run.copies[("warm", "cp")], [3.0, 1.0, 2.0])
 
     BAD = [
@@ -98,20 +105,20 @@ class ParseRecords(unittest.TestCase):
         for line, message in self.BAD:
             with self.subTest(line=line):
                 with self.assertRaises(ValueError) as caught:
-                    report.parse_raw(["size exe 1", line])
+                    raw.parse_raw(["size exe 1", line])
                 self.assertIn(message, str(caught.exception))
 
     def test_the_kept_run(self):
-        run = report.read_raw(RAW)
+        run = raw.read_raw(RAW)
         self.assertEqual((len(run.startup["bare"]), len(run.startup["program"])), (51, 51))
         self.assertEqual(len(run.copies[("cold", "execute")]), 11)
         self.assertEqual(len(run.memory[("program", "installer")]), 7)
-        self.assertEqual(run.copy_bytes, 1024 * report.MIB)
+        self.assertEqual(run.copy_bytes, 1024 * raw.MIB)
         self.assertEqual(run.elapsed, 1347)
 
 
 def hand_made_run():
-    return report.parse_raw([
+    return raw.parse_raw([
         "startup bare 1 100 150", "startup program 1 120 160",
         "startup bare 2 200 250", "startup program 2 210 260",
         "startup bare 3 300 350", "startup program 3 330 390",
@@ -124,7 +131,7 @@ def hand_made_run():
 
 def run_with_references():
     """Start-ups of all three programs, and switches of two, in three rounds."""
-    return report.parse_raw([
+    return raw.parse_raw([
         "startup bare 1 100 150", "startup handmade 1 110 160", "startup program 1 120 170",
         "startup bare 2 200 250", "startup handmade 2 205 255", "startup program 2 210 260",
         "startup bare 3 300 350", "startup handmade 3 320 370", "startup program 3 330 390",
@@ -150,7 +157,7 @@ class Targets(unittest.TestCase):
                 self.assertEqual(r.met, shown == "met")
 
     def test_figures(self):
-        results = report.evaluate(hand_made_run())
+        results = targets.evaluate(hand_made_run())
         cases = [
             # measure, subject, reference, figure, verdict. The start-up's
             # rounds give 1.2, 1.05 and 1.1: drawn again, the ratio of
@@ -167,7 +174,7 @@ class Targets(unittest.TestCase):
         self.assert_results(results, cases)
 
     def test_figures_against_the_hand_made_windows(self):
-        results = report.evaluate(run_with_references())
+        results = targets.evaluate(run_with_references())
         cases = [
             # measure, subject, reference, figure, verdict: three rounds each.
             # The start-up's interval straddles its limit of 1.10; against
@@ -191,12 +198,12 @@ class Targets(unittest.TestCase):
         for measure, kind, limit in cases:
             for ratio, met in ((limit - 0.001, True), (limit + 0.001, False)):
                 with self.subTest(measure=measure, ratio=ratio):
-                    run = report.parse_raw(["%s handmade 1 1000 1100" % kind,
-                                            "%s program 1 %.3f 1200" % (kind, 1000 * ratio)])
-                    self.assertEqual(self.result(report.evaluate(run), measure).met, met)
+                    run = raw.parse_raw(["%s handmade 1 1000 1100" % kind,
+                                         "%s program 1 %.3f 1200" % (kind, 1000 * ratio)])
+                    self.assertEqual(self.result(targets.evaluate(run), measure).met, met)
 
     def test_what_was_not_measured_has_no_row(self):
-        measures = {r.target.measure for r in report.evaluate(hand_made_run())}
+        measures = {r.target.measure for r in targets.evaluate(hand_made_run())}
         self.assertEqual(len(measures), 6)
         self.assertFalse(any("source not cached" in m or "installer window" in m for m in measures))
 
@@ -209,43 +216,43 @@ class Targets(unittest.TestCase):
                  ("at least", (0.95, 1.05), "not shown"), ("at least", (1.0, 1.10), "met")]
         for direction, interval, shown in cases:
             with self.subTest(direction=direction, interval=interval):
-                t = report.Target("m", "h", direction, 1.0, None, str, "%s", "%s")
+                t = targets.Target("m", "h", direction, 1.0, None, str, "%s", "%s")
                 figure = sum(interval) / 2
                 self.assertEqual(t.shown(figure, interval), shown)
-                self.assertEqual(report.Result(t, 1, 1, figure, interval).met, shown == "met")
+                self.assertEqual(targets.Result(t, 1, 1, figure, interval).met, shown == "met")
 
     def test_intervals_from_the_rounds(self):
         # Rounds that all give one ratio: the interval is that ratio.
-        self.assertEqual(report.ratio_interval([(110, 100), (220, 200), (330, 300)]),
+        self.assertEqual(stats.ratio_interval([(110, 100), (220, 200), (330, 300)]),
                          (1.1, 1.1))
         # Rounds of 1.0, 1.5 and 2.0: the interval lies within them, holds
         # the ratio of medians (1.5), and is the same for the same rounds.
         pairs = [(100, 100), (150, 100), (200, 100)]
-        low, high = report.ratio_interval(pairs)
+        low, high = stats.ratio_interval(pairs)
         self.assertTrue(1.0 <= low < 1.5 < high <= 2.0, (low, high))
-        self.assertEqual(report.ratio_interval(pairs), (low, high))
-        self.assertIsNone(report.ratio_interval([]))
+        self.assertEqual(stats.ratio_interval(pairs), (low, high))
+        self.assertIsNone(stats.ratio_interval([]))
         # A start-up's pairs are the rounds both programs ran in.
-        run = report.parse_raw(["startup bare 1 100 150", "startup program 1 120 160",
+        run = raw.parse_raw(["startup bare 1 100 150", "startup program 1 120 160",
                                 "startup program 2 130 170", "startup bare 3 90 140",
                                 "startup program 3 99 150"])
-        self.assertEqual(report.round_pairs(run, "program", "bare"), [(120, 100), (99, 90)])
+        self.assertEqual(stats.round_pairs(run, "program", "bare"), [(120, 100), (99, 90)])
 
     def test_direction_at_the_limit(self):
         cases = [("at most", 1.0, 0.99, True), ("at most", 1.0, 1.0, True), ("at most", 1.0, 1.01, False),
                  ("at least", 1.0, 0.99, False), ("at least", 1.0, 1.0, True), ("at least", 1.0, 1.01, True)]
         for direction, limit, figure, met in cases:
             with self.subTest(direction=direction, figure=figure):
-                t = report.Target("m", "h", direction, limit, None, str, "%s", "%s")
+                t = targets.Target("m", "h", direction, limit, None, str, "%s", "%s")
                 self.assertEqual(t.met(figure), met)
 
     def test_one_row_per_measure(self):
-        measures = [t.measure for t in report.TARGETS]
+        measures = [t.measure for t in targets.TARGETS]
         self.assertEqual(len(measures), len(set(measures)))
-        self.assertTrue(all(t.direction in ("at most", "at least") and t.how for t in report.TARGETS))
+        self.assertTrue(all(t.direction in ("at most", "at least") and t.how for t in targets.TARGETS))
 
     def test_targets_table_of_the_kept_run(self):
-        text = report.report(report.read_raw(RAW))
+        text = report.report(raw.read_raw(RAW))
         rows = table_rows(text)
         missed = [row.split(" | ")[0][2:] for row in rows if row.endswith("| **missed** |")]
         self.assertEqual(missed, [])
@@ -268,14 +275,14 @@ class Targets(unittest.TestCase):
         lines = []
         for cache, means, scales, _ in cases:
             for r, scale in enumerate(scales, 1):
-                lines += ["copy %s %s %d %.3f" % (cache, report.TWINS[means], r, 2.0 + r),
+                lines += ["copy %s %s %d %.3f" % (cache, targets.TWINS[means], r, 2.0 + r),
                           "copy %s %s %d %.3f" % (cache, means, r, (2.0 + r) * scale)]
-        results = report.evaluate(report.parse_raw(lines))
+        results = targets.evaluate(raw.parse_raw(lines))
         self.assertEqual(len(results), 3)
         for (cache, means, scales, shown), r in zip(cases, results):
             with self.subTest(cache=cache, means=means):
                 self.assertEqual(r.target.measure, "%s, %s, throughput against its hand-written twin"
-                                 % (report.MEANS[means], report.CACHES[cache]))
+                                 % (targets.MEANS[means], targets.CACHES[cache]))
                 self.assertAlmostEqual(r.figure, 4.0 / (4.0 * scales[1]))
                 self.assertEqual(r.verdict, shown)
 
@@ -305,7 +312,7 @@ class Document(unittest.TestCase):
     def setUpClass(cls):
         with open(RAW, encoding="utf-8") as f:
             cls.lines = f.read().splitlines()
-        cls.text = report.report(report.parse_raw(cls.lines))
+        cls.text = report.report(raw.parse_raw(cls.lines))
 
     def test_every_figure_of_the_report_before_is_kept(self):
         # In the generated document, or, for the few facts that do not change
@@ -354,7 +361,7 @@ class Document(unittest.TestCase):
                 if not l.startswith("|") and not l.startswith(("- Start-up, ", "- Switch to ", "- Copy, ", "- Memory, "))]
 
     def test_prose_does_not_change_with_the_figures(self):
-        other = report.report(report.parse_raw(perturbed(self.lines, 1.37)))
+        other = report.report(raw.parse_raw(perturbed(self.lines, 1.37)))
         self.assertNotEqual(table_rows(other), table_rows(self.text))  # the perturbation changed figures
         self.assertEqual(self.prose(other), self.prose(self.text))
 
@@ -400,7 +407,7 @@ class DocumentWithReferences(unittest.TestCase):
     def setUpClass(cls):
         with open(RAW, encoding="utf-8") as f:
             cls.lines = with_references(f.read().splitlines())
-        cls.text = report.report(report.parse_raw(cls.lines))
+        cls.text = report.report(raw.parse_raw(cls.lines))
 
     def section(self, heading):
         return self.text.split("\n## %s\n" % heading)[1].split("\n## ")[0]
@@ -416,11 +423,11 @@ class DocumentWithReferences(unittest.TestCase):
                                          "## Copies of a 1024 MiB file"])
 
     def test_startup_rows_against_both_references(self):
-        run = report.parse_raw(self.lines)
-        program, handmade = report.visible(run, "program"), report.visible(run, "handmade")
+        run = raw.parse_raw(self.lines)
+        program, handmade = stats.visible(run, "program"), stats.visible(run, "handmade")
         self.assertEqual(self.row("Ratio of medians")[1], "1.02 x")  # as in the kept run
         self.assertEqual(self.row("Ratio of medians, against the hand-made windows")[1],
-                         "%.2f x" % (report.median(program) / report.median(handmade)))
+                         "%.2f x" % (stats.median(program) / stats.median(handmade)))
         self.assertTrue(self.row("Hand-made windows")[1].endswith("n=51)"))
         self.assertEqual(self.row("Median of the per-round ratios (minimum–maximum)")[1], "1.10 x (0.36–2.85)")
         # Each program start over the hand-made start of its round, a tenth
@@ -451,7 +458,7 @@ class DocumentWithReferences(unittest.TestCase):
                          "1.33 x (1.21–1.49)")
 
     def test_prose_does_not_change_with_the_figures(self):
-        other = report.report(report.parse_raw(perturbed(self.lines, 1.37)))
+        other = report.report(raw.parse_raw(perturbed(self.lines, 1.37)))
         self.assertNotEqual(table_rows(other), table_rows(self.text))
         self.assertEqual(Document.prose(None, other), Document.prose(None, self.text))
 
@@ -459,7 +466,7 @@ class DocumentWithReferences(unittest.TestCase):
 class LatestRun(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.latest = report.read_raw(RAW_LATEST)
+        cls.latest = raw.read_raw(RAW_LATEST)
 
     def test_every_sample_was_read(self):
         # run.sh's default rounds: 306 start-ups of each, 42 switches of
