@@ -15,6 +15,11 @@
 // (Windows 10's padded border and taller caption, a larger density) the
 // window is larger than stored.
 //
+// Scrolling: a form whose layout sets AutoScroll shows scroll bars when its
+// controls reach past the client area; the bars, their keys, Tab and the
+// mouse wheel move the view. That part of the form is written in
+// FormScroll.cpp, and its members are grouped below under "Scrolling".
+//
 // Place: the stored one, unless the window would then reach past the work
 // area of its monitor when it first shows; then it moves up and left just
 // enough to lie inside (never past the work area's top-left corner).
@@ -85,16 +90,17 @@ class TForm : public TWinControl {
     // Moves the focus to the next (or previous) tab stop, as Tab does.
     void SelectNext(bool forward);
 
-    int HorzScrollPos() const noexcept { return scrollX_; }
-    int VertScrollPos() const noexcept { return scrollY_; }
-
     // Keys the form handles itself before a message is dispatched (Tab, and
     // Enter or Esc where a control does nothing with them). True: consumed.
     bool PreProcessKey(WindowHandle target, unsigned message, unsigned key);
-    // A mouse wheel message for one of the form's controls (the system sends
-    // it to the focus or the control under the pointer), before dispatch:
-    // where the control does not scroll by the wheel itself, the form's view
-    // scrolls instead. True: consumed.
+
+    // Scrolling (FormScroll.cpp): where the view stands, and the mouse wheel
+    // for one of the form's controls (the system sends it to the focus or
+    // the control under the pointer), before dispatch: where the control
+    // does not scroll by the wheel itself, the form's view scrolls instead.
+    // True: consumed.
+    int HorzScrollPos() const noexcept { return scrollX_; }
+    int VertScrollPos() const noexcept { return scrollY_; }
     bool PreProcessWheel(WindowHandle target, unsigned message, unsigned long long wParam);
 
     // The window procedure's work, behind the system boundary.
@@ -114,6 +120,10 @@ class TForm : public TWinControl {
     void SizeToClient(int width, int height);
     void KeepInWorkArea(); // once, at the first show
     void BecomeVisible();  // the first steps of every show
+    void PaintGraphicControls();
+    void RestoreFocus();
+
+    // Scrolling (FormScroll.cpp): the bars' ranges follow the controls.
     void UpdateScrollBars();
     void ScrollTo(int x, int y);
     // A scroll bar's or the mouse wheel's message; true: handled.
@@ -124,8 +134,6 @@ class TForm : public TWinControl {
     bool CanScroll(bool horizontal) const;
     // Scrolls a scrolled form so that the control lies in view.
     void ScrollInView(const TControl& control);
-    void PaintGraphicControls();
-    void RestoreFocus();
 
     TFormHost& host_; // the owner, where it is a host; else the bare host
     TBorderStyle borderStyle_ = TBorderStyle::bsSizeable;
@@ -133,7 +141,6 @@ class TForm : public TWinControl {
     bool clientSizeStored_ = false;
     bool placed_ = false; // kept inside the work area at the first show
     int clientWidth_ = 0, clientHeight_ = 0;
-    bool autoScroll_ = false;
     TColor color_;
     std::string fontName_ = "MS Sans Serif";
     int fontHeight_ = -11;
@@ -144,6 +151,9 @@ class TForm : public TWinControl {
     OwnedFont font_;
     OwnedIcon bigIcon_, smallIcon_;
     TWinControl* activeControl_ = nullptr; // has, or had last, the focus
+
+    // Scrolling (FormScroll.cpp).
+    bool autoScroll_ = false; // the layout's AutoScroll
     int scrollX_ = 0, scrollY_ = 0;
     int rangeX_ = 0, rangeY_ = 0;
     // Wheel turns short of a notch (fine-grained wheels), kept until they add

@@ -1,6 +1,7 @@
-// Scrolling of a form whose layout sets AutoScroll: the scroll ranges
-// follow the controls' extent, Tab scrolls the control it reaches into view,
-// and the bars, their keys and the mouse wheel move the view.
+// The scrolling part of TForm (declared in Form.h under "Scrolling"). On a
+// form whose layout sets AutoScroll the scroll ranges follow the controls'
+// extent, Tab scrolls the control it reaches into view, and the bars, their
+// keys and the mouse wheel move the view.
 //
 // The wheel: the system sends its messages to the focus window or, as
 // Windows 10 does by default (and Wine), to the window under the pointer;
