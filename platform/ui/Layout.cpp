@@ -1,10 +1,10 @@
 #include "ui/Layout.h"
 
 #include "runtime/Exception.h"
+#include "ui/LayoutLexer.h"
 
 #include <windows.h>
 
-#include <cctype>
 #include <map>
 #include <vector>
 
@@ -15,18 +15,14 @@ std::map<std::string, ComponentFactory, std::less<>>& Registry() {
     return registry;
 }
 
-enum class Tok { End, Ident, Integer, String, Symbol };
+using Tok = LayoutTokenKind;
 
-struct Token {
-    Tok kind = Tok::End;
-    std::string text; // identifier, string contents or the symbol
-    std::int64_t integer = 0;
-    int line = 1;
-};
-
+// Reads the objects of a layout from its tokens and builds them as it goes.
 class Reader {
   public:
-    Reader(std::string_view name, std::string_view text) : name_(name), text_(text) { Next(); }
+    Reader(std::string_view name, std::string_view text) : name_(name), lexer_(name, text) {
+        Next();
+    }
 
     void ReadRoot(TComponent& root) {
         LayoutContext ctx{&root};
@@ -42,17 +38,16 @@ class Reader {
 
   private:
     [[noreturn]] void Fail(int line, const std::string& what) const {
-        throw ELayoutError("Layout " + std::string(name_) + ", line " + std::to_string(line) +
-                           ": " + what);
+        FailLayout(name_, line, what);
     }
 
     // `existing` is the root (already constructed); children are created here.
     void ReadObject(TComponent* existing, TComponent* enclosing, LayoutContext& ctx,
                     std::vector<TComponent*>& created) {
         ExpectIdent("object");
-        const Token nameTok = ExpectKind(Tok::Ident, "a component name");
+        const LayoutToken nameTok = ExpectKind(Tok::Ident, "a component name");
         ExpectSymbol(":");
-        const Token classTok = ExpectKind(Tok::Ident, "a class name");
+        const LayoutToken classTok = ExpectKind(Tok::Ident, "a class name");
 
         TComponent* obj = existing;
         if (obj) {
@@ -95,7 +90,7 @@ class Reader {
     }
 
     void ReadProperty(TComponent& obj, LayoutContext& ctx) {
-        const Token prop = ExpectKind(Tok::Ident, "a property name");
+        const LayoutToken prop = ExpectKind(Tok::Ident, "a property name");
         ExpectSymbol("=");
         const int valueLine = tok_.line;
         const LayoutValue value = ReadValue();
@@ -178,110 +173,19 @@ class Reader {
             Fail(tok_.line, "expected \"" + std::string(sym) + "\"");
         Next();
     }
-    Token ExpectKind(Tok kind, const char* what) {
+    LayoutToken ExpectKind(Tok kind, const char* what) {
         if (tok_.kind != kind)
             Fail(tok_.line, std::string("expected ") + what);
-        Token t = tok_;
+        LayoutToken t = tok_;
         Next();
         return t;
     }
 
-    // The tokenizer. Strings: 'text' with '' for a quote, and #nn character
-    // codes joined to them ('a'#9'b'). Comments run from // to the line's end.
-    void Next() {
-        SkipBlanks();
-        tok_ = Token{};
-        tok_.line = line_;
-        if (pos_ >= text_.size())
-            return;
-        const char c = text_[pos_];
-        if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
-            std::size_t start = pos_;
-            while (pos_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[pos_])) ||
-                                           text_[pos_] == '_' || text_[pos_] == '.'))
-                ++pos_;
-            tok_.kind = Tok::Ident;
-            tok_.text = std::string(text_.substr(start, pos_ - start));
-        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
-                   (c == '-' && pos_ + 1 < text_.size() &&
-                    std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])))) {
-            const bool negative = c == '-';
-            if (negative)
-                ++pos_;
-            std::int64_t value = 0;
-            while (pos_ < text_.size() && std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
-                value = value * 10 + (text_[pos_] - '0');
-                if (value > (std::int64_t{1} << 53))
-                    Fail(line_, "number out of range");
-                ++pos_;
-            }
-            tok_.kind = Tok::Integer;
-            tok_.integer = negative ? -value : value;
-        } else if (c == '\'' || c == '#') {
-            tok_.kind = Tok::String;
-            while (pos_ < text_.size() && (text_[pos_] == '\'' || text_[pos_] == '#')) {
-                if (text_[pos_] == '#') {
-                    ++pos_;
-                    int code = 0;
-                    std::size_t digits = 0;
-                    while (pos_ < text_.size() &&
-                           std::isdigit(static_cast<unsigned char>(text_[pos_]))) {
-                        code = code * 10 + (text_[pos_++] - '0');
-                        if (++digits > 3 || code > 255)
-                            Fail(line_, "bad character code");
-                    }
-                    if (digits == 0)
-                        Fail(line_, "bad character code");
-                    tok_.text += static_cast<char>(code);
-                    continue;
-                }
-                ++pos_;
-                while (true) {
-                    if (pos_ >= text_.size() || text_[pos_] == '\n')
-                        Fail(line_, "unterminated string");
-                    if (text_[pos_] == '\'') {
-                        if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '\'') {
-                            tok_.text += '\'';
-                            pos_ += 2;
-                            continue;
-                        }
-                        ++pos_;
-                        break;
-                    }
-                    tok_.text += text_[pos_++];
-                }
-            }
-        } else {
-            tok_.kind = Tok::Symbol;
-            tok_.text = std::string(1, c);
-            ++pos_;
-            if (std::string_view("=:[](),+").find(c) == std::string_view::npos)
-                Fail(line_, std::string("unexpected character \"") + c + "\"");
-        }
-    }
-
-    void SkipBlanks() {
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_];
-            if (c == '\n') {
-                ++line_;
-                ++pos_;
-            } else if (c == ' ' || c == '\t' || c == '\r') {
-                ++pos_;
-            } else if (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/') {
-                while (pos_ < text_.size() && text_[pos_] != '\n')
-                    ++pos_;
-            } else {
-                break;
-            }
-        }
-    }
+    void Next() { tok_ = lexer_.Next(); }
 
     std::string_view name_;
-    std::string_view text_;
-    std::size_t pos_ = 0;
-    int line_ = 1;
-    Token tok_;
+    LayoutLexer lexer_;
+    LayoutToken tok_;
 };
 
 } // namespace

@@ -21,7 +21,8 @@
 // class, a child whose class does not fit the root's field of its name, an
 // unknown property or a bad value is an ELayoutError that names the layout,
 // the line and the name. Components created here are Loading() until the
-// whole layout has been read; then each gets Loaded().
+// whole layout has been read; then each gets Loaded(). The text's tokens
+// come from the layout lexer (LayoutLexer.h); the reader here builds.
 
 #include "ui/Component.h"
 

@@ -2,6 +2,7 @@
 // omitted properties, and errors that name the layout, the line and the name.
 #include "runtime/Exception.h"
 #include "ui/Layout.h"
+#include "ui/LayoutLexer.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,53 @@ TEST_F(LayoutReader, ErrorsNameTheLayoutTheLineAndTheName) {
             ADD_FAILURE() << c.what << ": no error";
         } catch (const ELayoutError& e) {
             EXPECT_EQ(e.Message(), c.expected) << c.what;
+        }
+    }
+}
+
+// The tokens on their own: what each spelling gives and the line it stands
+// on, and the lexer's own failures.
+TEST(LayoutLexer, GivesEachTokenWithItsLine) {
+    LayoutLexer lexer("Test", "object F1: TForm1 // a comment\n"
+                              "  Caption = 'it''s'#9'x' + 'y'\r\n"
+                              "  Font.Height = -11 Set = [a, b]\n");
+    using K = LayoutTokenKind;
+    const struct {
+        K kind;
+        std::string text;
+        std::int64_t integer;
+        int line;
+    } expected[] = {
+        {K::Ident, "object", 0, 1},      {K::Ident, "F1", 0, 1},      {K::Symbol, ":", 0, 1},
+        {K::Ident, "TForm1", 0, 1},      {K::Ident, "Caption", 0, 2}, {K::Symbol, "=", 0, 2},
+        {K::String, "it's\tx", 0, 2},    {K::Symbol, "+", 0, 2},      {K::String, "y", 0, 2},
+        {K::Ident, "Font.Height", 0, 3}, {K::Symbol, "=", 0, 3},      {K::Integer, "", -11, 3},
+        {K::Ident, "Set", 0, 3},         {K::Symbol, "=", 0, 3},      {K::Symbol, "[", 0, 3},
+        {K::Ident, "a", 0, 3},           {K::Symbol, ",", 0, 3},      {K::Ident, "b", 0, 3},
+        {K::Symbol, "]", 0, 3},          {K::End, "", 0, 4},
+    };
+    for (const auto& e : expected) {
+        const LayoutToken t = lexer.Next();
+        EXPECT_EQ(t.kind, e.kind) << e.text;
+        EXPECT_EQ(t.text, e.text);
+        EXPECT_EQ(t.integer, e.integer) << e.text;
+        EXPECT_EQ(t.line, e.line) << e.text;
+    }
+
+    const std::pair<const char*, const char*> failures[] = {
+        {"\n  @", "Layout Test, line 2: unexpected character \"@\""},
+        {"'a'#", "Layout Test, line 1: bad character code"},
+        {"#1234", "Layout Test, line 1: bad character code"},
+        {"#256", "Layout Test, line 1: bad character code"},
+        {"\n\n9007199254740993", "Layout Test, line 3: number out of range"},
+    };
+    for (const auto& [text, message] : failures) {
+        LayoutLexer failing("Test", text);
+        try {
+            failing.Next();
+            ADD_FAILURE() << text << ": no error";
+        } catch (const ELayoutError& e) {
+            EXPECT_EQ(e.Message(), message) << text;
         }
     }
 }
