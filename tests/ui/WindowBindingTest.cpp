@@ -41,10 +41,12 @@ TEST_F(WindowBinding, AWindowDestroyedBehindItsObjectsBackFindsNothingNorDoesThe
     EXPECT_EQ(HandlerOf(old), nullptr) << "a destroyed window found its old object";
 
     // New windows of the same class, where the old one's slot may be used
-    // again: none finds the old object, and one bound finds its own.
+    // again, each with user data of its own as another maker's control has:
+    // none finds the old object, and one bound finds its own.
     for (int i = 0; i < 4; ++i) {
         HWND made = MakeWindow("BUTTON", parent_);
         ASSERT_NE(made, nullptr);
+        SetWindowLongPtrA(made, GWLP_USERDATA, 0x5EED0 + i);
         EXPECT_EQ(HandlerOf(made), nullptr) << "window " << i;
         BindHandler(made, &second);
         EXPECT_EQ(HandlerOf(made), &second) << "window " << i;
@@ -53,6 +55,19 @@ TEST_F(WindowBinding, AWindowDestroyedBehindItsObjectsBackFindsNothingNorDoesThe
         EXPECT_EQ(HandlerOf(made), nullptr) << "window " << i;
         DestroyWindow(made);
     }
+
+    // What the lookup sees when a window went without our knowing and
+    // another maker's control came under the same handle value: our binding
+    // still held for the handle, and the window's user data the new maker's
+    // own, not 0. (A handle value comes back only after many windows, so the
+    // state is made here on a live window.)
+    TPlainHandler third;
+    HWND reused = MakeWindow("BUTTON", parent_);
+    ASSERT_NE(reused, nullptr);
+    BindHandler(reused, &third);
+    SetWindowLongPtrA(reused, GWLP_USERDATA, 0x5EED);
+    EXPECT_EQ(HandlerOf(reused), nullptr) << "a window of another maker was taken for our object";
+    DestroyWindow(reused);
 }
 
 TEST_F(WindowBinding, AWindowOfAnotherMakerIsNeverTakenForAnObjectItsUserDataPointsAt) {
