@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -539,6 +540,45 @@ TEST_F(MainWindow, MinimiseTakesTheProgramToItsEntryAndRestoreBringsBackOnlyWhat
     ASSERT_TRUE(PumpUntil([] { return IsWindowVisible(Form1->Handle()) != FALSE; }));
     EXPECT_FALSE(IsIconic(entry));
     EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
+}
+
+// After "Install Mod" the main window is hidden. Another program that makes
+// it iconic (ShowWindowAsync, as Win+Down or a task manager does; from
+// another thread here, so that it arrives as a posted request), with the
+// program on screen or already in its entry, must not bring it onto the
+// desktop, and the entry's restore brings back the installer window alone.
+TEST_F(MainWindow, AHiddenFormMinimisedFromOutsideStaysHidden) {
+    HWND entry = static_cast<HWND>(Application->Handle());
+    for (int command : {SW_MINIMIZE, SW_SHOWMINNOACTIVE}) {
+        for (bool programMinimised : {false, true}) {
+            SCOPED_TRACE(
+                std::string(command == SW_MINIMIZE ? "SW_MINIMIZE" : "SW_SHOWMINNOACTIVE") +
+                (programMinimised ? ", the program in its entry" : ", the program shown"));
+            Form1->Show();
+            Form1->Hide();
+            Form2->Show();
+            if (programMinimised) {
+                Application->Minimize();
+                ASSERT_TRUE(PumpUntil([entry] { return IsIconic(entry) != FALSE; }));
+            }
+            HWND main = Form1->Handle();
+            std::thread([main, command] { ShowWindowAsync(main, command); }).join();
+            EXPECT_TRUE(PumpUntil([main] { return IsIconic(main) && !IsWindowVisible(main); }))
+                << "the hidden main window is on the desktop, iconic";
+            EXPECT_FALSE(Form1->Visible());
+            if (!programMinimised) {
+                EXPECT_TRUE(IsWindowVisible(Form2->Handle()));
+                Application->Minimize();
+                ASSERT_TRUE(PumpUntil([entry] { return IsIconic(entry) != FALSE; }));
+            }
+            PostMessageA(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+            ASSERT_TRUE(PumpUntil([] { return IsWindowVisible(Form2->Handle()) != FALSE; }));
+            PumpFor(100);
+            EXPECT_FALSE(IsWindowVisible(main))
+                << "the restore brought back the hidden main window";
+            EXPECT_FALSE(Form1->Visible());
+        }
+    }
 }
 
 TEST_F(MainWindow, KeysReachingTheTaskbarEntrysWindowDoNothing) {
