@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -179,6 +180,83 @@ TEST(FitTextToBox, ShortensTheMiddleOfLongWordsWhenTheTextIsTooTall) {
         EXPECT_EQ(at, c.text.size());
         EXPECT_EQ(runs.back().find(reason), runs.back().size() - reason.size());
     }
+}
+
+// Two long paths in a text of very few lines: each is shortened to its first
+// line and "..." with its end, and neither loses its start or becomes one
+// line, however few lines the text was to take.
+TEST(FitTextToBox, KeepsTheFirstLineAndTheEndOfEveryShortenedWord) {
+    const std::string first = NumberedPath(600), second = NumberedPath(300);
+    const std::string text = "Cannot copy \"" + first + "\" to \"" + second + "\".";
+    constexpr int kWide = 40;
+    for (int lines : {1, 3}) {
+        SCOPED_TRACE(lines);
+        const std::string out = FitTextToBox(text, kWide, lines, Width);
+        const std::vector<std::string> shown = Words(out);
+        std::size_t k = 0; // the next word of `shown`
+        for (const std::string& word : Words(text)) {
+            ASSERT_LT(k, shown.size()) << out;
+            if (Width(word) <= kWide) {
+                EXPECT_EQ(shown[k++], word);
+                continue;
+            }
+            const std::string& start = shown[k];
+            EXPECT_EQ(word.rfind(start, 0), 0u) << "the start of the word is lost: " << start;
+            // A whole line, which may end at a backslash in its last quarter.
+            EXPECT_GE(Width(start), kWide * 3 / 4) << "not a whole first line: " << start;
+            std::size_t last = k + 1;
+            while (last < shown.size() && shown[last].rfind("...", 0) != 0)
+                ++last;
+            ASSERT_LT(last, shown.size()) << "no \"...\" and end: " << out;
+            const std::string end = shown[last].substr(3);
+            ASSERT_FALSE(end.empty());
+            EXPECT_EQ(word.substr(word.size() - end.size()), end);
+            k = last + 1;
+        }
+        EXPECT_EQ(k, shown.size()) << out;
+    }
+}
+
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+// What a window keeps decides, whatever room the box has: a text of short
+// words is cut after its last blank within that length, and a question
+// about a path too long for a window keeps its start and its end although
+// the box could take every line of it (a screen of 3840 x 2160 takes about a
+// hundred lines of the system font; here the box takes ten thousand).
+TEST(OwnBoxText, IsNeverLongerThanAWindowKeepsHoweverLargeTheBox) {
+    HDC dc = GetDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    constexpr int kLineWidth = 600, kLines = 10000;
+
+    std::string words;
+    for (int i = 1; words.size() <= kMostWindowText + 100; ++i)
+        words += "word" + std::to_string(i) + (i % 9 == 0 ? "\n" : " ");
+    const std::wstring cut = OwnBoxText(Wide(words), kLineWidth, kLines, dc);
+    ASSERT_LE(cut.size(), kMostWindowText);
+    EXPECT_GT(cut.size(), kMostWindowText - 12) << "not cut at the last blank within the length";
+    EXPECT_EQ(cut, Wide(words.substr(0, cut.size())));
+    EXPECT_TRUE(words[cut.size()] == ' ' || words[cut.size()] == '\n');
+
+    for (std::size_t length : {kMostWindowText + 1, std::size_t{40000}}) {
+        SCOPED_TRACE(length);
+        const std::string path = NumberedPath(length);
+        const std::string question = "Copy a_antipoison.uti to " + path + "?";
+        const std::wstring out = OwnBoxText(Wide(question), kLineWidth, kLines, dc);
+        ASSERT_LE(out.size(), kMostWindowText);
+        std::wstring flat = out;
+        flat.erase(std::remove(flat.begin(), flat.end(), L'\n'), flat.end());
+        const std::size_t gap = flat.find(L"...");
+        ASSERT_NE(gap, std::wstring::npos) << "the path was not shortened";
+        EXPECT_EQ(Wide(question).rfind(flat.substr(0, gap), 0), 0u);
+        EXPECT_GT(gap, 1000u) << "most of the room is left unused";
+        const std::wstring end = flat.substr(gap + 3);
+        EXPECT_EQ(Wide(question).substr(question.size() - end.size()), end);
+        EXPECT_EQ(end.substr(end.size() - 18), L"\\a_antipoison.uti?");
+    }
+    ReleaseDC(nullptr, dc);
 }
 
 // The real error box with a failure about a path of 10,000 characters: under
