@@ -8,6 +8,7 @@
 #include "ui/Application.h"
 #include "ui/BoxText.h"
 #include "ui/ErrorBox.h"
+#include "ui/Gdi.h"
 #include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,10 @@ std::string WithoutLineBreaks(std::string text) {
 
 std::size_t LineCount(const std::string& text) {
     return 1 + std::count(text.begin(), text.end(), '\n');
+}
+
+std::wstring Wide(const std::string& ascii) {
+    return std::wstring(ascii.begin(), ascii.end());
 }
 
 // Folders numbered from 1, so that no two stretches of the path look alike.
@@ -217,46 +222,52 @@ TEST(FitTextToBox, KeepsTheFirstLineAndTheEndOfEveryShortenedWord) {
     }
 }
 
-std::wstring Wide(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
-}
+// What a window keeps decides, however much room the box has: on a screen
+// of 3840 x 2160, with lines as long and as many as our own box gives its
+// text there, a question about a path too long for a window keeps its start
+// and its end, although the box could show every line of it; and a text of
+// short words is cut after its last blank within that length.
+TEST(OwnBoxText, IsNeverLongerThanAWindowKeepsHoweverLargeTheScreen) {
+    const OwnedFont font = MessageFont();
+    const ScreenDC screen;
+    ASSERT_TRUE(font && screen);
+    const Selection selected(screen.Get(), font.Get());
+    const HDC dc = screen.Get();
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    const int lineWidth = 3840 * 5 / 8, mostHeight = 2160 * 3 / 4;
+    const int lines = mostHeight / tm.tmHeight;
 
-// What a window keeps decides, whatever room the box has: a text of short
-// words is cut after its last blank within that length, and a question
-// about a path too long for a window keeps its start and its end although
-// the box could take every line of it (a screen of 3840 x 2160 takes about a
-// hundred lines of the system font; here the box takes ten thousand).
-TEST(OwnBoxText, IsNeverLongerThanAWindowKeepsHoweverLargeTheBox) {
-    HDC dc = GetDC(nullptr);
-    ASSERT_NE(dc, nullptr);
-    constexpr int kLineWidth = 600, kLines = 10000;
-
-    std::string words;
-    for (int i = 1; words.size() <= kMostWindowText + 100; ++i)
-        words += "word" + std::to_string(i) + (i % 9 == 0 ? "\n" : " ");
-    const std::wstring cut = OwnBoxText(Wide(words), kLineWidth, kLines, dc);
-    ASSERT_LE(cut.size(), kMostWindowText);
-    EXPECT_GT(cut.size(), kMostWindowText - 12) << "not cut at the last blank within the length";
-    EXPECT_EQ(cut, Wide(words.substr(0, cut.size())));
-    EXPECT_TRUE(words[cut.size()] == ' ' || words[cut.size()] == '\n');
-
-    for (std::size_t length : {kMostWindowText + 1, std::size_t{40000}}) {
+    for (std::size_t length : {kMostWindowText + 1, std::size_t{36000}}) {
         SCOPED_TRACE(length);
-        const std::string path = NumberedPath(length);
-        const std::string question = "Copy a_antipoison.uti to " + path + "?";
-        const std::wstring out = OwnBoxText(Wide(question), kLineWidth, kLines, dc);
+        const std::wstring question =
+            Wide("Copy a_antipoison.uti to " + NumberedPath(length) + "?");
+        RECT need{0, 0, lineWidth, 0};
+        DrawTextW(dc, question.c_str(), static_cast<int>(question.size()), &need,
+                  DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
+        ASSERT_LE(need.bottom, mostHeight) << "the box has no room for every line of it";
+
+        const std::wstring out = OwnBoxText(question, lineWidth, lines, dc);
         ASSERT_LE(out.size(), kMostWindowText);
         std::wstring flat = out;
         flat.erase(std::remove(flat.begin(), flat.end(), L'\n'), flat.end());
         const std::size_t gap = flat.find(L"...");
         ASSERT_NE(gap, std::wstring::npos) << "the path was not shortened";
-        EXPECT_EQ(Wide(question).rfind(flat.substr(0, gap), 0), 0u);
+        EXPECT_EQ(question.rfind(flat.substr(0, gap), 0), 0u);
         EXPECT_GT(gap, 1000u) << "most of the room is left unused";
         const std::wstring end = flat.substr(gap + 3);
-        EXPECT_EQ(Wide(question).substr(question.size() - end.size()), end);
+        EXPECT_EQ(question.substr(question.size() - end.size()), end);
         EXPECT_EQ(end.substr(end.size() - 18), L"\\a_antipoison.uti?");
     }
-    ReleaseDC(nullptr, dc);
+
+    std::string words;
+    for (int i = 1; words.size() <= kMostWindowText + 100; ++i)
+        words += "word" + std::to_string(i) + (i % 9 == 0 ? "\n" : " ");
+    const std::wstring cut = OwnBoxText(Wide(words), lineWidth, lines, dc);
+    ASSERT_LE(cut.size(), kMostWindowText);
+    EXPECT_GT(cut.size(), kMostWindowText - 12) << "not cut at the last blank within the length";
+    EXPECT_EQ(cut, Wide(words.substr(0, cut.size())));
+    EXPECT_TRUE(words[cut.size()] == ' ' || words[cut.size()] == '\n');
 }
 
 // The real error box with a failure about a path of 10,000 characters: under
