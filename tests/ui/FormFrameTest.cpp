@@ -96,6 +96,80 @@ TEST_F(FormFrame, TheClientAreaIsTheLayoutsWithTheScrollBarsBesideIt) {
         }
 }
 
+// A frame thicker than the system's metrics say (as Windows 10's padded
+// border and taller caption are for a program of its subsystem version):
+// every form window made while it is in place gets 7 pixels more on each
+// side and at the bottom and 11 more at the top from its own WM_NCCALCSIZE.
+class ThickerFrame {
+  public:
+    static constexpr int kSide = 7, kTop = 11, kBottom = 7;
+    ThickerFrame() { hook_ = SetWindowsHookExA(WH_CBT, &Hook, nullptr, GetCurrentThreadId()); }
+    ~ThickerFrame() { UnhookWindowsHookEx(hook_); }
+    ThickerFrame(const ThickerFrame&) = delete;
+    ThickerFrame& operator=(const ThickerFrame&) = delete;
+    bool Hooked() const { return hook_ != nullptr; }
+
+  private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wp, LPARAM lp) {
+        if (code == HCBT_CREATEWND) {
+            char name[64] = {};
+            GetClassNameA(reinterpret_cast<HWND>(wp), name, sizeof name);
+            if (std::string(name) == "QuorlDezadurForm")
+                original_ = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+                    reinterpret_cast<HWND>(wp), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+        }
+        return CallNextHookEx(nullptr, code, wp, lp);
+    }
+    static LRESULT CALLBACK Proc(HWND h, UINT message, WPARAM wp, LPARAM lp) {
+        const LRESULT result = CallWindowProcA(original_, h, message, wp, lp);
+        if (message == WM_NCCALCSIZE) {
+            // The first rectangle either way: the window's, or NCCALCSIZE_PARAMS' first.
+            RECT& r = *reinterpret_cast<RECT*>(lp);
+            r.left += kSide;
+            r.right -= kSide;
+            r.top += kTop;
+            r.bottom -= kBottom;
+        }
+        return result;
+    }
+    HHOOK hook_ = nullptr;
+    static inline WNDPROC original_ = nullptr;
+};
+
+// The frame is measured on the window made, not summed from metrics: on a
+// thicker frame the client area is still the layout's, and the window is
+// larger by what the frame really takes.
+TEST_F(FormFrame, TheClientAreaIsTheLayoutsOnAFrameThickerThanTheMetricsSay) {
+    const struct {
+        const char* what;
+        std::string size;
+        int clientWidth, clientHeight;
+    } cases[] = {
+        {"outer size", "  Width = 300\n  Height = 200\n", 292, 173},
+        {"client size", "  ClientWidth = 250\n  ClientHeight = 150\n", 250, 150},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ThickerFrame thicker;
+        ASSERT_TRUE(thicker.Hooked());
+        auto form = FormFromText(Layout(c.size, "bsSizeable", 100, 25));
+        form->Show();
+        HWND h = form->Handle();
+        RECT client{}, outer{}, metrics{0, 0, c.clientWidth, c.clientHeight};
+        GetClientRect(h, &client);
+        GetWindowRect(h, &outer);
+        AdjustWindowRectEx(&metrics, static_cast<DWORD>(GetWindowLongA(h, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongA(h, GWL_EXSTYLE)));
+        EXPECT_EQ(client.right, c.clientWidth);
+        EXPECT_EQ(client.bottom, c.clientHeight);
+        EXPECT_EQ(form->ClientWidth(), c.clientWidth);
+        EXPECT_EQ(form->ClientHeight(), c.clientHeight);
+        EXPECT_EQ(outer.right - outer.left, metrics.right - metrics.left + 2 * ThickerFrame::kSide);
+        EXPECT_EQ(outer.bottom - outer.top,
+                  metrics.bottom - metrics.top + ThickerFrame::kTop + ThickerFrame::kBottom);
+    }
+}
+
 // The first show keeps the form inside the work area of its monitor: moved
 // up and left just enough where it would reach past it, to the work area's
 // top-left corner where it is larger, never smaller; where it fits, at its
