@@ -12,8 +12,6 @@
 #include "ui/WindowClass.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -33,8 +31,10 @@ struct BoxSpec {
     TModalResult closeAnswer;
 };
 
-// The three boxes of our own, in one table.
-const BoxSpec& Describe(int kind) {
+enum class BoxKind { Information, Confirmation, Warning };
+
+// The three boxes of our own, in one table, in the order of BoxKind.
+const BoxSpec& Describe(BoxKind kind) {
     static const BoxSpec specs[] = {
         {true, nullptr, {{"OK", TModalResult::OK}}, 0, TModalResult::OK, TModalResult::Cancel},
         {true,
@@ -50,7 +50,18 @@ const BoxSpec& Describe(int kind) {
          TModalResult::No,
          TModalResult::Cancel},
     };
-    return specs[kind];
+    return specs[static_cast<int>(kind)];
+}
+
+// The box's text shows an "&" as typed (SS_NOPREFIX), but the dialog manager
+// may still read one in a static control's text as an access key, which
+// would take the focus from the buttons: the text answers that it is no
+// control of the keyboard's.
+WNDPROC staticProc = nullptr;
+LRESULT CALLBACK PlainTextProc(HWND window, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_GETDLGCODE)
+        return 0;
+    return CallWindowProcW(staticProc, window, msg, wp, lp);
 }
 
 constexpr int kFirstButtonId = 100;
@@ -180,28 +191,35 @@ class Box : public TMessageHandler {
             RaiseLastOSError("CreateWindowEx for a message box");
 
         if (spec_.icon) {
-            HWND icon = CreateWindowExA(0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON,
-                                        margin, margin, iconSize, iconSize, hwnd_, nullptr,
-                                        GetModuleHandleA(nullptr), nullptr);
+            HWND icon = CreateWindowExA(
+                0, "STATIC", nullptr, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_ICON, margin, margin,
+                iconSize, iconSize, hwnd_, nullptr, GetModuleHandleA(nullptr), nullptr);
             SendMessageA(icon, STM_SETICON,
                          reinterpret_cast<WPARAM>(LoadIconA(nullptr, spec_.icon)), 0);
         }
         // The text as given: no prefix characters, so an "&" shows as typed.
-        // In UTF-16, so that a name as typed shows as typed.
+        // In UTF-16, so that a name as typed shows as typed. The statics are
+        // a group of their own, so that the arrows move between the buttons.
         HWND text = CreateWindowExW(0, L"STATIC", shown.c_str(),
-                                    WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL,
+                                    WS_CHILD | WS_VISIBLE | (spec_.icon ? 0 : WS_GROUP) | SS_LEFT |
+                                        SS_NOPREFIX | SS_EDITCONTROL,
                                     textLeft, margin + (contentH - textH) / 2, textW, textH, hwnd_,
                                     nullptr, GetModuleHandleW(nullptr), nullptr);
         SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
+        staticProc = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(text, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PlainTextProc)));
         int x = (clientW - buttonsW) / 2;
         for (int i = 0; i < n; ++i) {
             const bool isDefault = static_cast<std::size_t>(i) == spec_.defaultButton;
-            HWND b = CreateWindowExA(
-                0, "BUTTON", spec_.buttons[i].caption,
-                WS_CHILD | WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
-                x, clientH - margin - buttonH, buttonW, buttonH, hwnd_,
-                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButtonId + i)),
-                GetModuleHandleA(nullptr), nullptr);
+            // The buttons are the box's one group and its tab stops; each
+            // tells the box when it gets the focus (BS_NOTIFY).
+            HWND b =
+                CreateWindowExA(0, "BUTTON", spec_.buttons[i].caption,
+                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
+                                    BS_NOTIFY | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                x, clientH - margin - buttonH, buttonW, buttonH, hwnd_,
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFirstButtonId + i)),
+                                GetModuleHandleA(nullptr), nullptr);
             SendMessageA(b, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
             buttons_.push_back(b);
             x += buttonW + gap;
@@ -220,70 +238,35 @@ class Box : public TMessageHandler {
         return it == buttons_.end() ? -1 : static_cast<int>(it - buttons_.begin());
     }
 
-    void FocusButton(int index) {
+    // The button with the focus is drawn as the default one: Enter presses it.
+    void ShowAsDefault(int index) {
         for (std::size_t i = 0; i < buttons_.size(); ++i)
             SendMessageA(buttons_[i], BM_SETSTYLE,
-                         static_cast<int>(i) == index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
-        SetFocus(buttons_[static_cast<std::size_t>(index)]);
+                         BS_NOTIFY |
+                             (static_cast<int>(i) == index ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                         TRUE);
     }
 
-    // Keys of the box: Enter presses the focused (at first the default)
-    // button, Esc gives the box's Esc answer, Tab and the arrows move between
-    // the buttons, and a button's access key presses it.
+    // The box's keys are the system dialog manager's: Tab, Shift+Tab and the
+    // arrows move between the buttons, Enter presses the focused (at first
+    // the default) button (DM_GETDEFID), Esc is IDCANCEL, and a button's
+    // access key presses it, with Alt or without. It takes each message for
+    // the box and its controls, and dispatches those it does not handle.
     static bool Filter(void* m, void* context) {
         auto* msg = static_cast<MSG*>(m);
         auto* box = static_cast<Box*>(context);
-        if (msg->hwnd != box->hwnd_ && GetAncestor(msg->hwnd, GA_ROOT) != box->hwnd_)
+        if (msg->hwnd != box->hwnd_ && !IsChild(box->hwnd_, msg->hwnd))
             return false;
-        if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN &&
-            msg->message != WM_SYSCHAR)
-            return false;
-        const int n = static_cast<int>(box->buttons_.size());
-        const int focused = box->FocusedButton();
-        const auto key = static_cast<unsigned>(msg->wParam);
-        if (msg->message == WM_KEYDOWN) {
-            switch (key) {
-            case VK_RETURN: {
-                const int index =
-                    focused >= 0 ? focused : static_cast<int>(box->spec_.defaultButton);
-                box->Answer(box->spec_.buttons[static_cast<std::size_t>(index)].answer);
-                return true;
-            }
-            case VK_ESCAPE:
-                box->Answer(box->spec_.escapeAnswer);
-                return true;
-            case VK_TAB:
-            case VK_LEFT:
-            case VK_RIGHT:
-            case VK_UP:
-            case VK_DOWN: {
-                const bool back =
-                    key == VK_LEFT || key == VK_UP || (key == VK_TAB && GetKeyState(VK_SHIFT) < 0);
-                const int from = focused >= 0 ? focused : 0;
-                // The keyboard is in use: the focus rectangle shows from now
-                // on, also where the system started the box with it hidden.
-                SendMessageA(box->hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS),
-                             0);
-                box->FocusButton((from + (back ? n - 1 : 1)) % n);
-                return true;
-            }
-            default:
-                break;
-            }
-        }
-        if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
-            for (int i = 0; i < n; ++i) {
-                const char* amp = std::strchr(box->spec_.buttons[i].caption, '&');
-                if (amp && amp[1] &&
-                    static_cast<unsigned>(std::toupper(static_cast<unsigned char>(amp[1]))) ==
-                        key) {
-                    box->Answer(box->spec_.buttons[i].answer);
-                    return true;
-                }
-            }
-        }
-        // Alt+key chars that matched nothing would only beep.
-        return msg->message == WM_SYSCHAR;
+        if (msg->message == WM_KEYDOWN && MovesFocus(static_cast<unsigned>(msg->wParam)))
+            // The keyboard is in use: the focus rectangle shows from now on,
+            // also where the box opened with it hidden. Said by the box
+            // itself, since Wine's dialog manager does not say it.
+            SendMessageW(box->hwnd_, WM_CHANGEUISTATE, MAKEWPARAM(UIS_CLEAR, UISF_HIDEFOCUS), 0);
+        return IsDialogMessageW(box->hwnd_, msg) != FALSE;
+    }
+
+    static bool MovesFocus(unsigned key) {
+        return key == VK_TAB || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
     }
 
     void WindowCreating(HWND handle) noexcept override { hwnd_ = handle; }
@@ -294,10 +277,30 @@ class Box : public TMessageHandler {
         switch (msg) {
         case WM_COMMAND: {
             const int index = LOWORD(wp) - kFirstButtonId;
-            if (HIWORD(wp) == BN_CLICKED && index >= 0 && index < static_cast<int>(buttons_.size()))
+            const bool ours = index >= 0 && index < static_cast<int>(buttons_.size());
+            if (HIWORD(wp) == BN_SETFOCUS && ours)
+                ShowAsDefault(index);
+            else if (HIWORD(wp) == BN_CLICKED && ours)
                 Answer(spec_.buttons[static_cast<std::size_t>(index)].answer);
+            else if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == IDCANCEL)
+                // Esc: no button has the id IDCANCEL, so this is the key.
+                Answer(spec_.escapeAnswer);
             return 0;
         }
+        case DM_GETDEFID: {
+            const int focused = FocusedButton();
+            const auto index =
+                focused >= 0 ? static_cast<std::size_t>(focused) : spec_.defaultButton;
+            return MAKELONG(kFirstButtonId + static_cast<int>(index), DC_HASDEFID);
+        }
+        case WM_NEXTDLGCTL:
+            // The dialog manager asks a window that is no dialog to move the
+            // focus (the arrows): to the control given, or to the next or
+            // previous tab stop.
+            if (HWND next = LOWORD(lp) ? reinterpret_cast<HWND>(wp)
+                                       : GetNextDlgTabItem(hwnd_, GetFocus(), wp != 0))
+                SetFocus(next);
+            return 0;
         case WM_ACTIVATE:
             // The focus goes to the default button as the box becomes active,
             // before anything can see the box without it.
@@ -332,14 +335,14 @@ class Box : public TMessageHandler {
 } // namespace
 
 TModalResult InformationBox(const std::string& text) {
-    return Box(Describe(0), WideText(text)).Run();
+    return Box(Describe(BoxKind::Information), WideText(text)).Run();
 }
 TModalResult ConfirmationBox(const std::string& text) {
     return ConfirmationBox(WideText(text));
 }
 TModalResult ConfirmationBox(const std::wstring& text) {
-    return Box(Describe(1), text).Run();
+    return Box(Describe(BoxKind::Confirmation), text).Run();
 }
 TModalResult WarningBox(const std::string& text) {
-    return Box(Describe(2), WideText(text)).Run();
+    return Box(Describe(BoxKind::Warning), WideText(text)).Run();
 }

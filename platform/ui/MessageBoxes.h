@@ -11,8 +11,11 @@
 //   confirmation   the title      none     OK, Cancel     OK / Cancel / Cancel
 //   warning        "Warning"      warning  &Yes, &No      Yes / No / Cancel
 //
-// The three open centred on the screen. The error box is the system's own
-// message box (ErrorBox.h).
+// The three open centred on the screen. Their keys are a dialog's, run by
+// the system's dialog manager: Tab, Shift+Tab and the arrows go round the
+// buttons, Enter and Space press the focused one, and a button's access key
+// presses it, with Alt or without. The error box is the system's own message
+// box (ErrorBox.h).
 
 #include <string>
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,9 +27,10 @@ namespace {
 struct Key {
     WORD vk;
     bool shift = false; // pressed with Shift held
+    bool alt = false;   // pressed with Alt held
 };
 
-// Each key down and up, Shift around it where it asks for Shift.
+// Each key down and up, Shift and Alt around it where it asks for them.
 void Press(const std::vector<Key>& keys) {
     std::vector<INPUT> input;
     auto add = [&](WORD vk, bool up) {
@@ -41,8 +43,12 @@ void Press(const std::vector<Key>& keys) {
     for (const Key& k : keys) {
         if (k.shift)
             add(VK_SHIFT, false);
+        if (k.alt)
+            add(VK_MENU, false);
         add(k.vk, false);
         add(k.vk, true);
+        if (k.alt)
+            add(VK_MENU, true);
         if (k.shift)
             add(VK_SHIFT, true);
     }
@@ -113,6 +119,22 @@ struct BoxKeys {
     }
 };
 
+// Opens a box with `open` and presses `keys` in it once it has the keyboard;
+// its answer, or a failure when the keys did not answer it.
+TModalResult AnswerByKeys(const std::function<TModalResult()>& open, const std::vector<Key>& keys) {
+    BoxKeys::pending = &keys;
+    BoxKeys::timedOut = false;
+    BoxKeys::deadline = GetTickCount64() + 5000;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, &BoxKeys::Tick);
+    EXPECT_NE(timer, 0u);
+    const TModalResult answer = open();
+    KillTimer(nullptr, timer);
+    EXPECT_FALSE(BoxKeys::timedOut) << "the keys did not answer the box";
+    EXPECT_EQ(BoxKeys::pending, nullptr) << "the box never had the keyboard";
+    PumpFor(50); // the releases, before the next case
+    return answer;
+}
+
 TEST_F(InstallerTest, EnterInABoxPressesTheButtonThatHasTheFocus) {
     if (const std::string missing = ShowInstaller(); !missing.empty())
         GTEST_SKIP() << missing;
@@ -139,17 +161,61 @@ TEST_F(InstallerTest, EnterInABoxPressesTheButtonThatHasTheFocus) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        BoxKeys::pending = &c.keys;
-        BoxKeys::timedOut = false;
-        BoxKeys::deadline = GetTickCount64() + 5000;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 20, &BoxKeys::Tick);
-        ASSERT_NE(timer, 0u);
-        const TModalResult answer = c.box("Go on?");
-        KillTimer(nullptr, timer);
-        EXPECT_FALSE(BoxKeys::timedOut) << "the keys did not answer the box";
-        EXPECT_EQ(BoxKeys::pending, nullptr) << "the box never had the keyboard";
+        const TModalResult answer = AnswerByKeys([&] { return c.box("Go on?"); }, c.keys);
         EXPECT_EQ(static_cast<int>(answer), static_cast<int>(c.answer));
-        PumpFor(50); // the releases, before the next case
+    }
+}
+
+// The keys of a dialog: access keys with Alt and without, Tab and the arrows
+// round the buttons at either end, and Space on the focused button; an "&"
+// in the text, shown as typed, is no access key.
+TEST_F(InstallerTest, ABoxTakesTheKeysOfADialog) {
+    if (const std::string missing = ShowInstaller(); !missing.empty())
+        GTEST_SKIP() << missing;
+    const struct {
+        const char* what;
+        TModalResult (*box)(const std::string&);
+        const char* text;
+        std::vector<Key> keys;
+        TModalResult answer;
+    } cases[] = {
+        {"Y, without Alt", WarningBox, "Go on?", {{'Y'}}, TModalResult::Yes},
+        {"Alt+N", WarningBox, "Go on?", {{'N', false, true}}, TModalResult::No},
+        {"Tab to No, then Y, with \"&y\" in the text",
+         WarningBox,
+         "Keep Tom&yum?",
+         {{VK_TAB}, {'Y'}},
+         TModalResult::Yes},
+        {"Tab, then Space, with \"& \" in the text",
+         ConfirmationBox,
+         "Tom & Jerry?",
+         {{VK_TAB}, {VK_SPACE}},
+         TModalResult::Cancel},
+        {"Shift+Tab from OK, round to Cancel",
+         ConfirmationBox,
+         "Go on?",
+         {{VK_TAB, true}, {VK_RETURN}},
+         TModalResult::Cancel},
+        {"Left from OK, round to Cancel",
+         ConfirmationBox,
+         "Go on?",
+         {{VK_LEFT}, {VK_RETURN}},
+         TModalResult::Cancel},
+        {"Right twice, round to OK",
+         ConfirmationBox,
+         "Go on?",
+         {{VK_RIGHT}, {VK_RIGHT}, {VK_RETURN}},
+         TModalResult::OK},
+        {"Up from Yes, round to No, in the box with an icon",
+         WarningBox,
+         "Go on?",
+         {{VK_UP}, {VK_RETURN}},
+         TModalResult::No},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TModalResult answer = AnswerByKeys([&] { return c.box(c.text); }, c.keys);
+        EXPECT_EQ(static_cast<int>(answer), static_cast<int>(c.answer));
     }
 }
 
