@@ -132,7 +132,7 @@ void TApplication::Run() {
         minimized_ = true;
         mainForm_->HandleNeeded();
         hiddenByMinimize_.assign(1, mainForm_->Handle());
-        mainForm_->ShowMinimized();
+        mainForm_->CountAsShown();
         // Windows' shell lists the entry's window as it turns visible; Wine's
         // looks again at the desktop only when a window is created, destroyed
         // or draws its activation, and nothing here is activated. Told to

@@ -267,7 +267,7 @@ void TForm::ShowNoActivate() {
     ShowWindow(handle_, IsIconic(handle_) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
 }
 
-void TForm::ShowMinimized() {
+void TForm::CountAsShown() {
     BecomeVisible();
 }
 

@@ -60,9 +60,10 @@ class TForm : public TWinControl {
     // Visible at its place, neither brought to the front nor activated: the
     // program that was active stays so (a start that asks for no activation).
     void ShowNoActivate();
-    // Visible as the program counts it, but minimised into the application's
-    // entry: the window itself is not shown (a minimised start).
-    void ShowMinimized();
+    // Visible as the program counts it, its window made and placed but left
+    // hidden: a minimised start, where the program is in its entry alone and
+    // the entry's restore shows the window.
+    void CountAsShown();
     void Hide();  // invisible; everything in it stays alive
     void Close(); // the close rules, as a close by the user
     void BringToFront();
