@@ -150,14 +150,16 @@ void TApplication::Run() {
         if (show == SW_SHOWMAXIMIZED)
             ShowWindow(mainForm_->Handle(), SW_SHOWMAXIMIZED);
     }
-    while (!terminated_)
+    // Messages posted before the quit are still handled, here or in a box's
+    // loop that takes the quit.
+    while (!quitTaken_)
         ProcessMessage();
 }
 
 bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-        terminated_ = true;
+        terminated_ = quitTaken_ = true;
         return false;
     }
     ++dispatching_;
@@ -221,8 +223,10 @@ void TApplication::DispatchOne(void* message, MessageFilter filter, void* contex
 }
 
 void TApplication::Terminate() {
-    if (!terminated_)
-        PostQuitMessage(0);
+    if (terminated_)
+        return;
+    terminated_ = true;
+    PostQuitMessage(0);
 }
 
 int TApplication::Shutdown() {

@@ -38,6 +38,8 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     // the exit code.
     int Shutdown();
 
+    // Asks the loop to end: Terminated holds from here on, and the loop ends
+    // once the quit message it posted is taken.
     void Terminate();
     bool Terminated() const noexcept { return terminated_; }
 
@@ -108,7 +110,8 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     std::vector<TForm*> toPrepare_;
     std::vector<HWND__*> hiddenByMinimize_; // the windows the minimise hid
     bool minimized_ = false;
-    bool terminated_ = false;
+    bool terminated_ = false; // Terminate was called, or a quit came
+    bool quitTaken_ = false;  // the quit message was taken
     // The last visible form went during the current action; the entry waits
     // for the action's end.
     bool lastFormGone_ = false;
