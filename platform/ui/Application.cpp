@@ -163,7 +163,7 @@ bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
         return false;
     }
     ++dispatching_;
-    DispatchOne(&msg, filter, context);
+    DispatchOne(msg, filter, context);
     // The outermost message's handling is one action; a box's loop runs
     // inside the action that opened it.
     if (--dispatching_ == 0)
@@ -186,8 +186,7 @@ TForm* RootForm(HWND window) {
 
 } // namespace
 
-void TApplication::DispatchOne(void* message, MessageFilter filter, void* context) {
-    MSG& msg = *static_cast<MSG*>(message);
+void TApplication::DispatchOne(MSG& msg, MessageFilter filter, void* context) {
     if (filter) {
         bool handled = false;
         Guarded([&] { handled = filter(&msg, context); });

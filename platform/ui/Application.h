@@ -15,6 +15,7 @@
 
 struct HWND__;
 struct HICON__;
+struct tagMSG;
 class TForm;
 
 // The program's icon resource.
@@ -48,7 +49,8 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     // The filter sees each message first. When the outermost message's
     // handling is over, the action it was has ended (its error box answered
     // included): see ActionEnded.
-    bool ProcessMessage(MessageFilter filter = nullptr, void* context = nullptr) override;
+    bool ProcessMessage(MessageFilter filter, void* context) override;
+    bool ProcessMessage() { return ProcessMessage(nullptr, nullptr); }
 
     const std::string& Title() const noexcept override { return title_; }
     TForm* MainForm() const noexcept { return mainForm_; }
@@ -92,7 +94,7 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     // when the user closes its last window. A form hidden and another shown
     // within one action ("Install Mod") keeps the entry all along.
     void ActionEnded();
-    void DispatchOne(void* msg, MessageFilter filter, void* context);
+    void DispatchOne(tagMSG& msg, MessageFilter filter, void* context);
     void AddForm(TForm* form);
     void HideForMinimize();
     void WindowStateChanged();

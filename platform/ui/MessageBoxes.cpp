@@ -227,8 +227,7 @@ class Box : public TMessageHandler {
     // Keys of the box: Enter presses the focused (at first the default)
     // button, Esc gives the box's Esc answer, Tab and the arrows move between
     // the buttons, and a button's access key presses it.
-    static bool Filter(void* m, void* context) {
-        auto* msg = static_cast<MSG*>(m);
+    static bool Filter(MSG* msg, void* context) {
         auto* box = static_cast<Box*>(context);
         if (msg->hwnd != box->hwnd_ && GetAncestor(msg->hwnd, GA_ROOT) != box->hwnd_)
             return false;
