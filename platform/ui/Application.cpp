@@ -22,9 +22,6 @@ constexpr UINT kLookAgain = WM_APP + 2;
 // Posted by a form that became iconic (FormMinimized), with its window, and
 // taken up once the system's minimise of it is over.
 constexpr UINT kFormIconic = WM_APP + 3;
-// The entry's window's timer for the forms to prepare: a timer comes once
-// nothing else is waiting, after the painting of what just opened.
-constexpr UINT_PTR kPrepareTimer = 1;
 
 HICON LoadMainIcon(int cx, int cy) {
     auto icon = static_cast<HICON>(
@@ -84,6 +81,8 @@ HICON TApplication::SmallIcon() const noexcept {
 
 TApplication::~TApplication() {
     DestroyComponents();
+    if (prepareTimer_)
+        KillTimer(nullptr, static_cast<UINT_PTR>(prepareTimer_));
     if (handle_) {
         UnbindHandler(handle_); // the object is going: nothing more reaches it
         DestroyWindow(handle_);
@@ -106,7 +105,6 @@ void TApplication::FormDestroyed(TForm* form) {
         hiddenByMinimize_.erase(
             std::remove(hiddenByMinimize_.begin(), hiddenByMinimize_.end(), form->Handle()),
             hiddenByMinimize_.end());
-    toPrepare_.erase(std::remove(toPrepare_.begin(), toPrepare_.end(), form), toPrepare_.end());
     if (mainForm_ == form)
         mainForm_ = nullptr;
     if (lastActive_ == form)
@@ -157,6 +155,7 @@ void TApplication::Run() {
 }
 
 bool TApplication::ProcessMessage(MessageFilter filter, void* context) {
+    PrepareWhileBoxOpen();
     MSG msg;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
         terminated_ = quitTaken_ = true;
@@ -381,16 +380,39 @@ void TApplication::EntryPosChanged() {
     WindowStateChanged();
 }
 
-void TApplication::PrepareForm(TForm* form) {
-    if (std::find(toPrepare_.begin(), toPrepare_.end(), form) == toPrepare_.end())
-        toPrepare_.push_back(form);
-    SetTimer(handle_, kPrepareTimer, USER_TIMER_MINIMUM, nullptr);
+struct TApplication::PrepareTimer {
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR id, DWORD) {
+        KillTimer(nullptr, id);
+        if (Application && Application->prepareTimer_ == id) {
+            Application->prepareTimer_ = 0;
+            Guarded([] { Application->PrepareForms(); });
+        }
+    }
+};
+
+// A box disables the entry's window with every other window of the program
+// while it is open (ModalScope.h): that is what says a box is open, whoever
+// opened it. The tick comes once the box's loop has nothing else waiting,
+// after the box's painting.
+void TApplication::PrepareWhileBoxOpen() {
+    if (IsWindowEnabled(handle_)) {
+        preparedForBox_ = false;
+        return;
+    }
+    if (preparedForBox_)
+        return;
+    preparedForBox_ = true;
+    const bool anyToMake =
+        std::any_of(forms_.begin(), forms_.end(), [](TForm* f) { return !f->HandleAllocated(); });
+    if (anyToMake && !prepareTimer_)
+        prepareTimer_ = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &PrepareTimer::Tick);
 }
 
 void TApplication::PrepareForms() {
-    KillTimer(handle_, kPrepareTimer);
-    const std::vector<TForm*> forms = std::exchange(toPrepare_, {});
+    const std::vector<TForm*> forms = forms_;
     for (TForm* f : forms) {
+        if (f->HandleAllocated())
+            continue;
         try {
             f->HandleNeeded();
         } catch (...) {
@@ -539,12 +561,6 @@ long long TApplication::HandleMessage(unsigned message, unsigned long long wPara
             target->BringToFront();
         return 0;
     }
-    case WM_TIMER:
-        if (wp == kPrepareTimer) {
-            PrepareForms();
-            return 0;
-        }
-        break;
     case kFormIconic:
         FormWentIconic(reinterpret_cast<HWND>(lParam));
         return 0;

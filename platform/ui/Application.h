@@ -75,7 +75,6 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     void FormMinimized(TForm* form) override;
     void FormDestroyed(TForm* form) override;
     bool CloseForm(TForm* form) override;
-    void PrepareForm(TForm* form) override;
     bool MinimizeFromForm() override;
     void SessionEnding() override { Terminate(); }
 
@@ -101,19 +100,25 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     void EntryPosChanging(void* windowPos);
     void EntryPosChanged();
     void FormWentIconic(HWND__* handle);
+    // While a box is open, the windows of the forms that have none yet are
+    // made once its loop is idle, so that a form its action shows next has
+    // nothing left to make.
+    void PrepareWhileBoxOpen();
     void PrepareForms();
+    struct PrepareTimer; // its tick (Application.cpp)
     bool AnyFormVisible() const;
 
     std::string title_;
     HWND__* handle_ = nullptr;
     TForm* mainForm_ = nullptr;
     TForm* lastActive_ = nullptr;
-    std::vector<TForm*> forms_; // in creation order
-    std::vector<TForm*> toPrepare_;
+    std::vector<TForm*> forms_;             // in creation order
     std::vector<HWND__*> hiddenByMinimize_; // the windows the minimise hid
     bool minimized_ = false;
-    bool terminated_ = false; // Terminate was called, or a quit came
-    bool quitTaken_ = false;  // the quit message was taken
+    unsigned long long prepareTimer_ = 0; // the thread timer of PrepareForms, or 0
+    bool preparedForBox_ = false;         // the box open now had its forms prepared
+    bool terminated_ = false;             // Terminate was called, or a quit came
+    bool quitTaken_ = false;              // the quit message was taken
     // The last visible form went during the current action; the entry waits
     // for the action's end.
     bool lastFormGone_ = false;

@@ -77,11 +77,6 @@ void TForm::HandleNeeded() {
     CreateHandle();
 }
 
-void TForm::PrepareWindow() {
-    if (!handle_)
-        host_.PrepareForm(this);
-}
-
 void TForm::Loaded() {
     ApplyDensity();
 }

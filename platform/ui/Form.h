@@ -48,13 +48,8 @@ class TForm : public TWinControl {
     void LoadFromText(std::string_view layoutName, std::string_view text);
     // Makes the form's window and its controls' windows, hidden, unless they
     // exist already. Show does it first; the application does it at once for
-    // the main form.
+    // the main form, and for the other forms while a box is open.
     void HandleNeeded();
-    // Makes the window ahead of its first show, once the program next waits
-    // for input (a box open, say), so that the show later has nothing left
-    // to make. Where the window cannot be made then, the show makes it and
-    // raises the failure.
-    void PrepareWindow();
 
     void Show(); // visible, in front, active
     // Visible at its place, neither brought to the front nor activated: the
