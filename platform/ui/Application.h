@@ -1,26 +1,27 @@
 #pragma once
 // The application object: one per process. It derives the title from the
-// executable's name, owns the forms, carries the program's one taskbar entry
-// on a hidden owner window and runs the message loop. It is the host of its
-// forms (FormHost.h) and of the boxes (BoxHost.h); the error box stands
-// above it (ErrorBox.h).
+// executable's name, owns the forms and the program's one taskbar entry
+// (TaskbarEntry.h), runs the message loop and ends an action. It is the host
+// of its forms (FormHost.h), of the boxes (BoxHost.h) and of the entry; the
+// error box stands above it (ErrorBox.h).
 
 #include "ui/BoxHost.h"
 #include "ui/Component.h"
 #include "ui/FormHost.h"
-#include "ui/MessageHandler.h"
+#include "ui/TaskbarEntry.h"
 
 #include <string>
 #include <vector>
 
 struct HWND__;
 struct HICON__;
+struct tagMSG;
 class TForm;
 
 // The program's icon resource.
 constexpr const char* kMainIconName = "MAINICON";
 
-class TApplication : public TComponent, public TMessageHandler, public TFormHost, public TBoxHost {
+class TApplication : public TComponent, public TFormHost, public TBoxHost, public TEntryHost {
   public:
     QD_CLASS_NAME(TApplication)
     TApplication();
@@ -38,6 +39,8 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     // the exit code.
     int Shutdown();
 
+    // Asks the loop to end: Terminated holds from here on, and the loop ends
+    // once the quit message it posted is taken.
     void Terminate();
     bool Terminated() const noexcept { return terminated_; }
 
@@ -46,11 +49,12 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     // The filter sees each message first. When the outermost message's
     // handling is over, the action it was has ended (its error box answered
     // included): see ActionEnded.
-    bool ProcessMessage(MessageFilter filter = nullptr, void* context = nullptr) override;
+    bool ProcessMessage(MessageFilter filter, void* context) override;
+    bool ProcessMessage() { return ProcessMessage(nullptr, nullptr); }
 
     const std::string& Title() const noexcept override { return title_; }
     TForm* MainForm() const noexcept { return mainForm_; }
-    HWND__* Handle() const noexcept { return handle_; }
+    HWND__* Handle() const noexcept { return entry_.Handle(); }
     // The icon resource kMainIconName: what the application window and
     // every form without an icon of its own show.
     HICON__* BigIcon() const noexcept override;
@@ -59,61 +63,53 @@ class TApplication : public TComponent, public TMessageHandler, public TFormHost
     // The error box of a failure that left an action has been answered.
     void FailureShown();
 
-    void Minimize();
-    void Restore();
+    void Minimize() { entry_.Minimize(); }
+    void Restore() { entry_.Restore(); }
 
     // The forms' host: the taskbar entry's window owns their windows and
     // the boxes.
-    HWND__* OwnerWindow() const noexcept override { return handle_; }
+    HWND__* OwnerWindow() const noexcept override { return entry_.Handle(); }
     const char* IconName() const noexcept override { return kMainIconName; }
     void FormVisibilityChanged() override;
-    void FormActivated(TForm* form) override;
-    void FormMinimized(TForm* form) override;
+    void FormActivated(TForm* form) override { entry_.FormActivated(form); }
+    void FormMinimized(TForm* form) override { entry_.FormMinimized(form); }
     void FormDestroyed(TForm* form) override;
     bool CloseForm(TForm* form) override;
-    void PrepareForm(TForm* form) override;
     bool MinimizeFromForm() override;
     void SessionEnding() override { Terminate(); }
 
-    // The messages of the taskbar entry's window.
-    long long HandleMessage(unsigned message, unsigned long long wParam, long long lParam) override;
-    void WindowCreating(HWND__* handle) noexcept override { handle_ = handle; }
+    // The taskbar entry's host.
+    const std::vector<TForm*>& Forms() const noexcept override { return forms_; }
+    void EntryClosed() override;
 
   private:
-    // The windows of the program on screen (the forms shown, a box open over
-    // them), the entry's own aside, in the thread's order of windows.
-    std::vector<HWND__*> WindowsOnScreen() const;
-    // The box that holds the program while one is open, or null.
-    HWND__* OpenModalWindow() const;
     // An action has ended: if it left no window of the program on screen
     // (and no box open), the entry goes and the program ends, as it does
     // when the user closes its last window. A form hidden and another shown
     // within one action ("Install Mod") keeps the entry all along.
     void ActionEnded();
-    void DispatchOne(void* msg, MessageFilter filter, void* context);
+    void DispatchOne(tagMSG& msg, MessageFilter filter, void* context);
     void AddForm(TForm* form);
-    void HideForMinimize();
-    void WindowStateChanged();
-    void EntryPosChanging(void* windowPos);
-    void EntryPosChanged();
-    void FormWentIconic(HWND__* handle);
-    void PrepareForms();
     bool AnyFormVisible() const;
+    // While a box is open, the windows of the forms that have none yet are
+    // made once its loop is idle, so that a form its action shows next has
+    // nothing left to make.
+    void PrepareWhileBoxOpen();
+    void PrepareForms();
+    struct PrepareTimer; // its tick (Application.cpp)
 
     std::string title_;
-    HWND__* handle_ = nullptr;
     TForm* mainForm_ = nullptr;
-    TForm* lastActive_ = nullptr;
     std::vector<TForm*> forms_; // in creation order
-    std::vector<TForm*> toPrepare_;
-    std::vector<HWND__*> hiddenByMinimize_; // the windows the minimise hid
-    bool minimized_ = false;
-    bool terminated_ = false;
+    TTaskbarEntry entry_;
+    unsigned long long prepareTimer_ = 0; // the thread timer of PrepareForms, or 0
+    bool preparedForBox_ = false;         // the box open now had its forms prepared
+    bool terminated_ = false;             // Terminate was called, or a quit came
+    bool quitTaken_ = false;              // the quit message was taken
     // The last visible form went during the current action; the entry waits
     // for the action's end.
     bool lastFormGone_ = false;
-    int dispatching_ = 0;       // nesting of ProcessMessage's handling
-    int restX_ = 0, restY_ = 0; // where the entry's window stands, not minimised
+    int dispatching_ = 0; // nesting of ProcessMessage's handling
 };
 
 extern TApplication* Application;

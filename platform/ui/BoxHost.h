@@ -8,13 +8,14 @@
 #include <string>
 
 struct HWND__;
+struct tagMSG; // MSG
 
 class TBoxHost {
   public:
     virtual ~TBoxHost() = default;
 
     // A filter sees each message first (a modal box's keys); true: handled.
-    using MessageFilter = bool (*)(void* msg, void* context);
+    using MessageFilter = bool (*)(tagMSG* msg, void* context);
 
     virtual const std::string& Title() const noexcept = 0;
     virtual HWND__* OwnerWindow() const noexcept = 0;

@@ -80,11 +80,6 @@ void TForm::HandleNeeded() {
     CreateHandle();
 }
 
-void TForm::PrepareWindow() {
-    if (!handle_)
-        host_.PrepareForm(this);
-}
-
 void TForm::Loaded() {
     ApplyDensity();
 }
@@ -275,7 +270,7 @@ void TForm::ShowNoActivate() {
     ShowWindow(handle_, IsIconic(handle_) ? SW_SHOWNOACTIVATE : SW_SHOWNA);
 }
 
-void TForm::ShowMinimized() {
+void TForm::CountAsShown() {
     BecomeVisible();
 }
 

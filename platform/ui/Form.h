@@ -53,21 +53,17 @@ class TForm : public TWinControl {
     void LoadFromText(std::string_view layoutName, std::string_view text);
     // Makes the form's window and its controls' windows, hidden, unless they
     // exist already. Show does it first; the application does it at once for
-    // the main form.
+    // the main form, and for the other forms while a box is open.
     void HandleNeeded();
-    // Makes the window ahead of its first show, once the program next waits
-    // for input (a box open, say), so that the show later has nothing left
-    // to make. Where the window cannot be made then, the show makes it and
-    // raises the failure.
-    void PrepareWindow();
 
     void Show(); // visible, in front, active
     // Visible at its place, neither brought to the front nor activated: the
     // program that was active stays so (a start that asks for no activation).
     void ShowNoActivate();
-    // Visible as the program counts it, but minimised into the application's
-    // entry: the window itself is not shown (a minimised start).
-    void ShowMinimized();
+    // Visible as the program counts it, its window made and placed but left
+    // hidden: a minimised start, where the program is in its entry alone and
+    // the entry's restore shows the window.
+    void CountAsShown();
     void Hide();  // invisible; everything in it stays alive
     void Close(); // the close rules, as a close by the user
     void BringToFront();

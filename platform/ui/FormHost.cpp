@@ -13,7 +13,6 @@ class TBareFormHost final : public TFormHost {
     void FormMinimized(TForm*) override {}
     void FormDestroyed(TForm*) override {}
     bool CloseForm(TForm*) override { return false; }
-    void PrepareForm(TForm*) override {}
     bool MinimizeFromForm() override { return false; }
     void SessionEnding() override {}
 };

@@ -30,8 +30,6 @@ class TFormHost {
     // The close rules (TForm::Close): true when the host took the close,
     // false when the form is to hide itself.
     virtual bool CloseForm(TForm* form) = 0;
-    // Makes the form's window once the loop is next idle (TForm::PrepareWindow).
-    virtual void PrepareForm(TForm* form) = 0;
     // The user minimises a form: true when the host took it, false when the
     // form's window minimises on its own.
     virtual bool MinimizeFromForm() = 0;

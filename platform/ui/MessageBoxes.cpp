@@ -252,8 +252,7 @@ class Box : public TMessageHandler {
     // the default) button (DM_GETDEFID), Esc is IDCANCEL, and a button's
     // access key presses it, with Alt or without. It takes each message for
     // the box and its controls, and dispatches those it does not handle.
-    static bool Filter(void* m, void* context) {
-        auto* msg = static_cast<MSG*>(m);
+    static bool Filter(MSG* msg, void* context) {
         auto* box = static_cast<Box*>(context);
         if (msg->hwnd != box->hwnd_ && !IsChild(box->hwnd_, msg->hwnd))
             return false;

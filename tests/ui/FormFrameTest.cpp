@@ -73,7 +73,7 @@ TEST_F(FormFrame, TheClientAreaIsTheLayoutsWithTheScrollBarsBesideIt) {
         void (TForm::*show)();
     } shows[] = {{"Show", &TForm::Show},
                  {"ShowNoActivate", &TForm::ShowNoActivate},
-                 {"ShowMinimized", &TForm::ShowMinimized}};
+                 {"CountAsShown", &TForm::CountAsShown}};
     for (const auto& way : shows)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.what) + ": " + c.what);
@@ -206,7 +206,7 @@ TEST_F(FormFrame, TheFirstShowMovesTheFormJustInsideTheWorkArea) {
         void (TForm::*show)();
     } shows[] = {{"Show", &TForm::Show},
                  {"ShowNoActivate", &TForm::ShowNoActivate},
-                 {"ShowMinimized", &TForm::ShowMinimized}};
+                 {"CountAsShown", &TForm::CountAsShown}};
     for (const auto& way : shows)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.what) + ": " + c.what);

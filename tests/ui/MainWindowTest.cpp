@@ -414,6 +414,20 @@ TEST_F(MainWindow, ClosingTheMainWindowEndsTheLoop) {
     EXPECT_TRUE(PumpUntil([] { return Application->Terminated(); }));
 }
 
+// Terminated holds as soon as the end is asked for; the loop still handles
+// what was posted before it, and ends once it takes the quit.
+TEST_F(MainWindow, TerminatedHoldsAtOnceAndTheLoopEndsWithTheQuit) {
+    const std::size_t before = Form1->Memo1->Text().size();
+    PostMessageA(Form1->Memo1->Handle(), WM_CHAR, 'x', 1);
+    Application->Terminate();
+    EXPECT_TRUE(Application->Terminated()) << "before the quit message is taken";
+    Application->Run();
+    EXPECT_EQ(Form1->Memo1->Text().size(), before + 1) << "a message posted before the quit";
+    MSG msg;
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE))
+        << "the loop ended before it took the quit";
+}
+
 TEST_F(MainWindow, ClosingTheLastVisibleWindowEndsTheProgram) {
     Form1->Hide();
     Form2->Show();
