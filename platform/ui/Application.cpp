@@ -22,9 +22,9 @@ HICON LoadMainIcon(int cx, int cy) {
 }
 
 // The program's icon, loaded once for the process: the class icon of the
-// application window and of the forms. A class icon costs nothing more when
-// the window is made; setting a window's icon afterwards has the system
-// redo its icon work for each size.
+// entry's window and of the forms (GiveIcons). A class icon costs nothing
+// more when the window is made; setting a window's icon afterwards has the
+// system redo its icon work for each size.
 const ClassIcons& MainIcons() {
     static const ClassIcons icons{
         LoadMainIcon(GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON)),

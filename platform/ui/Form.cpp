@@ -116,9 +116,10 @@ void TForm::ApplyDensity() {
 void TForm::CreateHandle() {
     if (handle_)
         return;
-    // The class has no icons: a form's icons are its host's, given to each
-    // window, since forms of more than one host share the class.
-    RegisterWindowClassOnce(kFormClass, CS_DBLCLKS, nullptr);
+    // A form without an icon of its own shows its host's (the application's),
+    // as the class icon where the class has them (GiveIcons below).
+    const ClassIcons hostIcons{host_.BigIcon(), host_.SmallIcon()};
+    RegisterWindowClassOnce(kFormClass, CS_DBLCLKS, nullptr, hostIcons);
     DWORD style = WS_CLIPCHILDREN;
     DWORD exStyle = WS_EX_CONTROLPARENT;
     switch (borderStyle_) {
@@ -167,9 +168,8 @@ void TForm::CreateHandle() {
     // Made while a box is open (prepared in the box's loop): it takes no
     // input until the box ends, as every other window of the program.
     ModalScope::TakeNewWindow(handle_);
-    // A form without an icon of its own shows its host's (the application's);
-    // so does a form whose layout names the host's icon.
-    HICON big = host_.BigIcon(), small = host_.SmallIcon();
+    // So does a form whose layout names the host's icon.
+    ClassIcons icons = hostIcons;
     if (!iconName_.empty() && iconName_ != host_.IconName()) {
         HINSTANCE inst = GetModuleHandleA(nullptr);
         bigIcon_.Reset(static_cast<HICON>(LoadImageA(inst, iconName_.c_str(), IMAGE_ICON,
@@ -179,14 +179,11 @@ void TForm::CreateHandle() {
                                                        GetSystemMetrics(SM_CXSMICON),
                                                        GetSystemMetrics(SM_CYSMICON), 0)));
         if (bigIcon_)
-            big = bigIcon_.Get();
+            icons.big = bigIcon_.Get();
         if (smallIcon_)
-            small = smallIcon_.Get();
+            icons.small = smallIcon_.Get();
     }
-    if (big)
-        SendMessageA(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big));
-    if (small)
-        SendMessageA(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
+    GiveIcons(handle_, icons);
 
     for (TControl* c : Controls())
         if (auto* w = dynamic_cast<TWinControl*>(c))

@@ -32,7 +32,8 @@ bool ThreadHasForeground() {
 TTaskbarEntry::TTaskbarEntry(TEntryHost& host, const std::string& title, HICON bigIcon,
                              HICON smallIcon)
     : host_(host) {
-    RegisterWindowClassOnce(kEntryClass, 0, nullptr, ClassIcons{bigIcon, smallIcon});
+    const ClassIcons icons{bigIcon, smallIcon};
+    RegisterWindowClassOnce(kEntryClass, 0, nullptr, icons);
     // A zero-size captioned popup: visible, it is the program's one taskbar
     // entry; the forms are owned by it and get none of their own.
     handle_ = CreateWindowExA(0, kEntryClass, title.c_str(),
@@ -40,6 +41,7 @@ TTaskbarEntry::TTaskbarEntry(TEntryHost& host, const std::string& title, HICON b
                               nullptr, nullptr, GetModuleHandleA(nullptr), CreationParam(this));
     if (!handle_)
         RaiseLastOSError("CreateWindowEx for the application window");
+    GiveIcons(handle_, icons);
 }
 
 TTaskbarEntry::~TTaskbarEntry() {

@@ -24,3 +24,12 @@ void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background, Cl
         RaiseLastOSError(std::string("RegisterClassEx ") + name);
     registered.insert(name);
 }
+
+void GiveIcons(HWND window, ClassIcons icons) {
+    const auto give = [window](HICON icon, int classIndex, WPARAM size) {
+        if (icon && reinterpret_cast<HICON>(GetClassLongPtrA(window, classIndex)) != icon)
+            SendMessageA(window, WM_SETICON, size, reinterpret_cast<LPARAM>(icon));
+    };
+    give(icons.big, GCLP_HICON, ICON_BIG);
+    give(icons.small, GCLP_HICONSM, ICON_SMALL);
+}

@@ -11,3 +11,8 @@ struct ClassIcons {
 };
 void RegisterWindowClassOnce(const char* name, UINT style, HBRUSH background,
                              ClassIcons icons = {});
+// Gives a window the icons it is to show (those not null): nothing where its
+// class has them already, which costs the window nothing, else icons of its
+// own (WM_SETICON). A class keeps the icons of its first registration, and
+// windows of one class may be made for more than one owner of icons.
+void GiveIcons(HWND window, ClassIcons icons);

@@ -4,6 +4,9 @@
 // hands to its host.
 #include "ui/TaskbarEntry.h"
 
+#include "support/ShownIcon.h"
+#include "ui/Application.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -200,6 +203,18 @@ TEST_F(TaskbarEntry, CloseAndTheSessionsEndGoToItsHost) {
         EXPECT_TRUE(IsWindow(Entry()));
         EXPECT_TRUE(IsWindowVisible(Entry()));
     }
+}
+
+// The entry's window class is registered once in a process, here with the
+// system's icon by the fixture's entry: the application's entry made after
+// it shows the program's icon all the same.
+TEST_F(TaskbarEntry, ShowsItsOwnersIconsWhateverEntryCameFirst) {
+    ASSERT_EQ(qdtest::ShownIcon(Entry(), ICON_BIG), LoadIconA(nullptr, IDI_APPLICATION));
+    TApplication app;
+    HWND entry = static_cast<HWND>(app.Handle());
+    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_BIG), app.BigIcon());
+    EXPECT_EQ(qdtest::ShownIcon(entry, ICON_SMALL), app.SmallIcon());
+    EXPECT_NE(app.BigIcon(), LoadIconA(nullptr, IDI_APPLICATION));
 }
 
 } // namespace
