@@ -98,7 +98,16 @@ void TApplication::Run() {
     // is the entry's window's (FormVisibilityChanged): whatever the command,
     // that window keeps no size and never stays maximised (TaskbarEntry.cpp),
     // so it does no harm there.
-    const int show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
+    ShowMainForm((si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL);
+    // Messages posted before the quit are still handled, here or in a box's
+    // loop that takes the quit.
+    while (!quitTaken_)
+        ProcessMessage();
+}
+
+void TApplication::ShowMainForm(int show) {
+    if (!mainForm_)
+        return;
     if (show == SW_SHOWMINNOACTIVE || show == SW_SHOWMINIMIZED || show == SW_MINIMIZE) {
         // A minimised start: the main form is never shown nor activated.
         // The program appears as its minimised entry alone, the program
@@ -116,10 +125,6 @@ void TApplication::Run() {
         if (show == SW_SHOWMAXIMIZED)
             ShowWindow(mainForm_->Handle(), SW_SHOWMAXIMIZED);
     }
-    // Messages posted before the quit are still handled, here or in a box's
-    // loop that takes the quit.
-    while (!quitTaken_)
-        ProcessMessage();
 }
 
 bool TApplication::ProcessMessage(MessageFilter filter, void* context) {

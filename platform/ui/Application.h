@@ -33,8 +33,15 @@ class TApplication : public TComponent, public TFormHost, public TBoxHost, publi
     // making the window fails. The first form becomes the main form;
     // its window is made at once, any other form's when it is first shown.
     template <class T> void CreateForm(T*& ref);
-    // Shows the main form and runs the loop until the program is to end.
+    // Shows the main form as the launcher asks (STARTUPINFO's show command)
+    // and runs the loop until the program is to end.
     void Run();
+    // Shows the main form as a start with this show command (SW_...) does:
+    // minimised (SW_SHOWMINNOACTIVE, SW_SHOWMINIMIZED, SW_MINIMIZE) into the
+    // entry alone, its window not shown; at its place without activation
+    // (SW_SHOWNOACTIVATE, SW_SHOWNA); maximised (SW_SHOWMAXIMIZED); else
+    // shown and active.
+    void ShowMainForm(int showCommand);
     // Hides every form, destroys them in reverse order of creation and gives
     // the exit code.
     int Shutdown();

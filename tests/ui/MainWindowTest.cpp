@@ -69,6 +69,62 @@ TEST_F(MainWindow, StartsWithTheMainWindowAloneOnScreen) {
         << "the program's own icon";
 }
 
+// A start with each show command a launcher may give (STARTUPINFO), seen as
+// a person sees it: a minimised start is the entry alone, iconic, and the
+// window that had the foreground keeps it until the entry's restore shows
+// the main window; a start without activation shows the main window at its
+// place and leaves the foreground where it was; a maximised start maximises
+// it; any other shows it in front.
+TEST(ProgramStart, ShowsTheMainWindowAsTheLaunchersShowCommandAsks) {
+    const struct {
+        const char* what;
+        int command;
+        bool minimised, takesForeground, maximised;
+    } cases[] = {
+        {"SW_SHOWMINNOACTIVE", SW_SHOWMINNOACTIVE, true, false, false},
+        {"SW_SHOWMINIMIZED", SW_SHOWMINIMIZED, true, false, false},
+        {"SW_MINIMIZE", SW_MINIMIZE, true, false, false},
+        {"SW_SHOWNOACTIVATE", SW_SHOWNOACTIVATE, false, false, false},
+        {"SW_SHOWNA", SW_SHOWNA, false, false, false},
+        {"SW_SHOWMAXIMIZED", SW_SHOWMAXIMIZED, false, true, true},
+        {"SW_SHOWNORMAL", SW_SHOWNORMAL, false, true, false},
+        {"SW_SHOWDEFAULT", SW_SHOWDEFAULT, false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The window in front when the program starts, as another program's.
+        HWND other =
+            CreateWindowExA(0, "STATIC", "other", WS_POPUP | WS_CAPTION | WS_VISIBLE, 600, 400, 200,
+                            100, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(other, nullptr);
+        if (const std::string missing = qdtest::ForegroundMissing(other); !missing.empty()) {
+            DestroyWindow(other);
+            GTEST_SKIP() << missing;
+        }
+        {
+            qdtest::ProgramUnderTest program;
+            Application->ShowMainForm(c.command);
+            PumpFor(200);
+            HWND main = Form1->Handle(), entry = static_cast<HWND>(Application->Handle());
+            EXPECT_TRUE(Form1->Visible()) << "the main window counts as shown";
+            EXPECT_TRUE(IsWindowVisible(entry)) << "no taskbar entry";
+            EXPECT_EQ(IsWindowVisible(main) != FALSE, !c.minimised);
+            EXPECT_EQ(IsIconic(entry) != FALSE, c.minimised);
+            EXPECT_FALSE(IsIconic(main)) << "the main window itself is never left iconic";
+            EXPECT_EQ(IsZoomed(main) != FALSE, c.maximised);
+            EXPECT_EQ(GetForegroundWindow(), c.takesForeground ? main : other);
+            EXPECT_FALSE(IsWindowVisible(Form2->Handle()));
+            if (c.minimised) {
+                PostMessageA(entry, WM_SYSCOMMAND, SC_RESTORE, 0);
+                EXPECT_TRUE(PumpUntil([main] { return IsWindowVisible(main) != FALSE; }))
+                    << "the entry's restore did not show the main window";
+                EXPECT_FALSE(IsIconic(main));
+            }
+        }
+        DestroyWindow(other);
+    }
+}
+
 // The forms' window class is registered once in a process: a form made with
 // no application (and so no icons to show) before the program's own forms
 // leaves them the program's icon all the same.
