@@ -26,12 +26,18 @@ RESULT_LINE = re.compile(r"^\s*\d+/\d+ Test\s+#(\d+): (.*?) \.*\s*"
 # the output follows its result line).
 OUTPUT_ENDS = re.compile(r"^\s+Start\s+\d+: |^\d+% tests passed|^\s*\d+/\d+ Test\s+#")
 
-# The causes a rerun is for, each named and known by a text of its own in the
-# test's output.
+# The causes a rerun is for, each named and known by a line of its own in the
+# test's output (a pattern).
 CAUSES = [
     # The host's dynamic loader, as a Wine process that has passed its tests
     # ends (glibc's dl-fini.c): the test program had finished.
-    ("the host's loader crashed at exit", "Inconsistency detected by ld.so: dl-fini.c"),
+    ("the host's loader crashed at exit",
+     re.compile(r"Inconsistency detected by ld\.so: dl-fini\.c")),
+    # A staged program's copy (tests/support/StagedMain.cpp) died while Wine
+    # was starting it, before its first line: Wine's process creation then
+    # fails with ERROR_INTERNAL_ERROR, 1359. Seen under load; no test ran.
+    ("the staged copy died while Wine started it",
+     re.compile(r"^cannot start .*\.exe \(1359\)\s*$")),
 ]
 
 
@@ -68,9 +74,8 @@ def read_run(path):
 
 
 def cause_of(test):
-    output = "\n".join(test["output"])
-    for name, text in CAUSES:
-        if text in output:
+    for name, pattern in CAUSES:
+        if any(pattern.search(line) for line in test["output"]):
             return name
     return None
 

@@ -31,6 +31,10 @@ class Reruns(unittest.TestCase):
         cases = [
             ("the loader's crash at exit", "Failed", ["[  PASSED  ] 1 test.", CRASH], True),
             ("the crash as a signal", "Exception: SegFault", [CRASH], True),
+            ("the staged copy dying as it starts", "Failed",
+             [r"cannot start C:\users\q\Temp\qd-staged-1-2\qd_hostile_tests.exe (1359)"], True),
+            ("the staged copy refused otherwise", "Failed",
+             [r"cannot start C:\users\q\Temp\qd-staged-1-2\qd_hostile_tests.exe (5)"], False),
             ("no output at all", "Failed", [], False),
             ("a failed assertion", "Failed", ["x.cpp:3: Failure", "[  FAILED  ] A.B"], False),
             ("a time-out", "Timeout", ["[ RUN      ] A.B"], False),
