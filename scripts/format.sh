@@ -24,12 +24,18 @@ if [ "${1:-}" = --fix ]; then
     exit 0
 fi
 
-differ=()
-for f in "${files[@]}"; do
-    if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then
-        differ+=("$f")
-    fi
-done
+# One clang-format for all the files (starting it once per file took most of
+# a minute). It names every file that differs in its messages, one
+# "<file>:<line>:<column>: error: code should be clang-formatted" a line.
+rc=0
+report=$(clang-format --dry-run --Werror "${files[@]}" 2>&1) || rc=$?
+mapfile -t differ < <(printf '%s\n' "$report" |
+    sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | uniq)
+if [ "$rc" -ne 0 ] && [ ${#differ[@]} -eq 0 ]; then
+    echo "format: clang-format failed without naming a file that differs:" >&2
+    printf '%s\n' "$report" >&2
+    exit 1
+fi
 if [ ${#differ[@]} -gt 0 ]; then
     echo "format: ${#differ[@]} of ${#files[@]} files differ from .clang-format" \
         "(bash scripts/format.sh --fix formats them):" >&2

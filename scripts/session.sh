@@ -29,7 +29,8 @@
 #   bash scripts/session.sh stop     stops everything the session started
 #   bash scripts/session.sh user     makes the session's user if missing
 # The session lives in QD_SESSION_DIR, by default a folder in /tmp of this
-# checkout's own; another folder gives another session beside it.
+# checkout's own; another folder gives another session beside it. Its display
+# is the first free one of QD_DISPLAYS (default 100-199, see xvfb.sh).
 set -Eeuo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 dir=${QD_SESSION_DIR:-/tmp/qd-session-$(printf '%s' "$here" | sha256sum | cut -c1-12)}
@@ -85,8 +86,25 @@ gone() {
     [ ! -e "/proc/$1" ] || [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = Z ]
 }
 
-# Ends a process of the session's and waits up to 5 s for it to go.
+# When a process started, in clock ticks since the machine's start (its
+# /proc stat's 22nd field, counted after the name, which may hold blanks);
+# empty once it has gone.
+started_at() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
+    stat=${stat##*) }
+    set -- $stat
+    echo "${20}"
+}
+
+# Ends a process of the session's, known by its id and the time it started,
+# and waits up to 5 s for it to go. The id alone could name another process
+# by then: the system hands the id of a process that has ended and been
+# reaped to a later one (ids wrap, at 32,768 by default), and root's kill
+# would end that one. (A session started before the time was recorded gives
+# none.)
 end() {
+    if [ -n "$2" ] && [ "$(started_at "$1")" != "$2" ]; then return 0; fi
     kill "$1" 2>/dev/null || return 0
     for _ in $(seq 50); do gone "$1" && return 0; sleep 0.1; done
 }
@@ -104,13 +122,13 @@ stop() {
     . "$state"
     set +e
     trap - ERR
-    [ -n "${keep_pid:-}" ] && end "$keep_pid"
+    [ -n "${keep_pid:-}" ] && end "$keep_pid" "${keep_started:-}"
     if [ -n "${server_up:-}" ] && [ -f "$dir/env" ]; then
         runner
         "${as_user[@]}" wineserver -k >/dev/null 2>&1
         "${as_user[@]}" wineserver -w >/dev/null 2>&1
     fi
-    [ -n "${xvfb_pid:-}" ] && end "$xvfb_pid"
+    [ -n "${xvfb_pid:-}" ] && end "$xvfb_pid" "${xvfb_started:-}"
     [ -n "${full_mounted:-}" ] && umount "$dir/full"
     rm -rf "$dir"
     set -e
@@ -197,9 +215,12 @@ ENV
     ) 9>"$home/.cache/quorldezadur/wine-96.lock"
 
     . "$here/scripts/xvfb.sh"
-    start_xvfb 100 199 "$dir/xvfb.log" || { say "no Xvfb on any display :100-:199"; false; }
+    display_range
+    start_xvfb "$first_display" "$last_display" "$dir/xvfb.log" ||
+        { say "no Xvfb on any display :$first_display-:$last_display (QD_DISPLAYS)"; false; }
     remember xvfb_pid "$xvfb_pid"
-    echo "DISPLAY=$display" >>"$dir/env"
+    remember xvfb_started "$(started_at "$xvfb_pid")"
+    printf '%s\n' "DISPLAY=$display" "QD_DISPLAYS=$first_display-$last_display" >>"$dir/env"
 
     mkdir "$dir/full"
     if [ "$(id -u)" -eq 0 ] &&
@@ -218,6 +239,7 @@ ENV
     "${as_user[@]}" wineserver -p </dev/null >/dev/null 2>&1
     "${as_user[@]}" wine "$keepalive" keepalive </dev/null >/dev/null 2>&1 &
     remember keep_pid $!
+    remember keep_started "$(started_at $!)"
     if [ -n "$probe" ]; then
         "${as_user[@]}" wine "$probe" wait --caption qd-keepalive 60000 </dev/null >/dev/null 2>&1 ||
             { say "the Wine desktop did not come up"; false; }

@@ -4,7 +4,9 @@
 # build/ (the default), or clang into build-clang/ with QD_COMPILER=clang.
 # Quick when everything is there already: apt-get runs only for packages that
 # are missing.
-# Usage: [QD_COMPILER=clang] bash scripts/setup.sh
+# The build runs as many jobs as the machine has cores; QD_JOBS sets another
+# number (on a machine that others share, say).
+# Usage: [QD_COMPILER=clang] [QD_JOBS=n] bash scripts/setup.sh
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -45,7 +47,11 @@ esac
 cmake -S "$here" -B "$build" \
     -DCMAKE_TOOLCHAIN_FILE="$here/cmake/$toolchain" \
     -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" -j2
+jobs=${QD_JOBS:-$(nproc)}
+case $jobs in
+    '' | *[!0-9]* | 0) echo "setup: QD_JOBS is a number of jobs, not $jobs" >&2; exit 1 ;;
+esac
+cmake --build "$build" -j"$jobs"
 # The release archive (release/ of the build), which end-to-end tests unpack,
 # and the test archive beside it, which scripts/test-archive.sh runs.
 cmake --build "$build" --target package

@@ -10,9 +10,12 @@
 # are stopped at the end, also when a test fails or the script is
 # interrupted.
 #
-# Usage: [QD_COMPILER=clang] bash scripts/test.sh [extra ctest arguments, e.g. -R e2e]
+# Usage: [QD_COMPILER=clang] [QD_TEST_JOBS=n] bash scripts/test.sh [extra ctest arguments,
+#        e.g. -R e2e]
 # The suites run on GCC's build (build/), or on clang's (build-clang/) with
-# QD_COMPILER=clang; setup.sh makes the one chosen.
+# QD_COMPILER=clang; setup.sh makes the one chosen. The tests that need no
+# desktop run side by side, QD_TEST_JOBS at a time (default: the machine's
+# cores); the desktop tests one at a time.
 # GTEST_OUTPUT and QD_REQUIRE_FULL_DRIVE, when set, reach the test programs.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -67,13 +70,13 @@ esac
 bash "$src/scripts/setup.sh"
 echo "test: set-up and build took $((SECONDS - began)) s"
 
-# The sources follow .clang-format, and the benchmark report's own tests and
-# the test archive check's pass (they need no Wine); a failure of any fails
-# the run, after the suites have run.
+# The sources follow .clang-format, and the own tests of the benchmark
+# report, the test archive check and the rerun decision pass (they need no
+# Wine); a failure of any fails the run, after the suites have run.
 format_rc=0 bench_rc=0
 bash "$src/scripts/format.sh" || format_rc=1
 (cd "$src/bench" && python3 -m unittest -q) || bench_rc=1
-(cd "$src/scripts" && python3 -B -m unittest -q test_archive_check) || bench_rc=1
+(cd "$src/scripts" && python3 -B -m unittest -q test_archive_check test_reruns) || bench_rc=1
 
 if [ "$src" = "$here" ]; then
     mkdir -p "$build/Testing"
@@ -89,46 +92,21 @@ QD_SESSION_DIR=$session bash "$src/scripts/session.sh" start --build "$build" >/
     { echo "test: the test session did not start" >&2; exit 1; }
 
 # Runs ctest as the test user, in a process group of its own that cleanup can
-# stop with its tests; its exit code goes to $rc.
+# stop with its tests; its exit code goes to $rc. Tests run side by side, as
+# many as the machine has cores (QD_TEST_JOBS sets another number), except
+# the desktop tests, which run alone, one at a time (tests/CMakeLists.txt).
+test_jobs=${QD_TEST_JOBS:-$(nproc)}
+case $test_jobs in
+    '' | *[!0-9]* | 0) echo "test: QD_TEST_JOBS is a number of jobs, not $test_jobs" >&2; exit 1 ;;
+esac
 run_ctest() {
     rc=0
     QD_SESSION_DIR=$session setsid bash "$src/scripts/session.sh" exec \
-        ctest --test-dir "$build" --output-on-failure -j1 --no-tests=error "$@" </dev/null &
+        ctest --test-dir "$build" --output-on-failure -j"$test_jobs" --no-tests=error "$@" \
+        </dev/null &
     ctest_pid=$!
     wait "$ctest_pid" || rc=$?
     ctest_pid=""
-}
-
-# Now and then a Wine process that has passed all its tests dies at exit
-# inside the host's loader, which ctest counts as a failure. Such a test is
-# known by this text in its output, and it alone runs once more. So does a
-# test that failed without printing anything at all: its program never got
-# as far as its first line (every test program prints as it starts), so no
-# test of it ran; seen once here, in a hundredth of a second.
-loader_crash="Inconsistency detected by ld.so: dl-fini.c"
-
-# The failed tests of a ctest log (its "The following tests FAILED:" list),
-# one line each: the test's number, then "crash" when its output in the log
-# shows the loader's crash, "silent" when it has no output, and "fail"
-# otherwise.
-failed_tests() {
-    awk -v crash="$loader_crash" '
-        /^ *[0-9]+\/[0-9]+ Test +#[0-9]+: / {
-            match($0, /#[0-9]+:/)
-            test = substr($0, RSTART + 1, RLENGTH - 2)
-            said[test] = 0
-            next
-        }
-        /^ +Start +[0-9]+: / || /^[0-9]+% tests passed/ { test = ""; next }
-        test != "" && /[^ \t\r]/ { said[test] = 1 }
-        test != "" && index($0, crash) { crashed[test] = 1 }
-        /^The following tests FAILED:/ { listing = 1; next }
-        listing && /^[ \t]+[0-9]+ - / {
-            print $1, (($1 in crashed) ? "crash" : (($1 in said) && !said[$1]) ? "silent" : "fail")
-            next
-        }
-        { listing = 0 }
-    ' "$1"
 }
 
 summary_of() {
@@ -139,17 +117,17 @@ log=$work/ctest.log
 ctest_began=$SECONDS
 run_ctest --output-log "$log" "$@"
 summary=$(summary_of "$log")
+# A failed test runs once more only for a cause outside the test program that
+# its output names (scripts/reruns.py); the run passes only if each such
+# test passes then and nothing else failed.
 if [ "$rc" -ne 0 ]; then
-    crashed=() others=0
-    while read -r number kind; do
-        case $kind in
-            crash | silent) crashed+=("$number") ;;
-            *) others=$((others + 1)) ;;
-        esac
-    done < <(failed_tests "$log")
-    if [ ${#crashed[@]} -gt 0 ]; then
-        echo "test: ${#crashed[@]} test(s) died at exit in the host's loader or printed" \
-            "nothing at all; they run once more"
+    mapfile -t picked < <(python3 -B "$src/scripts/reruns.py" pick --log "$log")
+    if [ ${#picked[@]} -gt 0 ]; then
+        numbers=()
+        for line in "${picked[@]}"; do
+            numbers+=("${line%%$'\t'*}")
+            echo "test: runs once more: ${line#*$'\t'}"
+        done
         # The same arguments, but the first run's JUnit report stays whole.
         again=()
         while [ $# -gt 0 ]; do
@@ -161,12 +139,17 @@ if [ "$rc" -ne 0 ]; then
             again+=("$1")
             shift
         done
-        first_rc=$rc
         rerun_log=$work/ctest-again.log
-        run_ctest --output-log "$rerun_log" "${again[@]}" -I "0,0,0,$(IFS=,; echo "${crashed[*]}")"
+        run_ctest --output-log "$rerun_log" "${again[@]}" -I "0,0,0,$(IFS=,; echo "${numbers[*]}")"
         summary="$summary; once more: $(summary_of "$rerun_log")"
-        # Any other failure fails the run, whatever the second run gives.
-        if [ "$others" -gt 0 ]; then rc=$first_rc; fi
+        # Each with its first and its second result; any other failure, or a
+        # second failure of one of them, fails the run.
+        rc=0
+        settled=$(python3 -B "$src/scripts/reruns.py" settle --log "$log" --again "$rerun_log") ||
+            rc=1
+        while IFS= read -r line; do
+            [ -n "$line" ] && echo "test: ran once more: $line"
+        done <<<"$settled"
     fi
 fi
 

@@ -7,7 +7,9 @@ monitors when it runs without its virtual desktop on an X server whose two
 screens are joined by Xinerama, and reads the monitors from Xinerama rather
 than from RandR (its X11 driver's "UseXRandR" set to "N"). So the class runs
 Xephyr with two 1024x768 screens side by side, nested in the run's display,
-and a copy of the run's prefix set that way, with a wineserver of its own.
+on the first free display of the run's range (QD_DISPLAYS, as the session's
+own display), and a copy of the run's prefix set that way, with a wineserver
+of its own.
 Its cleanups stop the nested server and that wineserver and remove the copy,
 passed or failed. No taskbar there: windows are found and pressed through
 the probe, not by real clicks.
@@ -28,28 +30,51 @@ ERROR_BOX_CLASS = "#32770"
 ENTRY_CLASS = "QuorlDezadurApp"  # the taskbar entry's window, the error box's owner
 
 
+def display_range():
+    """The X displays a server of the run may take (QD_DISPLAYS, "FIRST-LAST",
+    default 100-199, as scripts/xvfb.sh reads it)."""
+    text = os.environ.get("QD_DISPLAYS") or "100-199"
+    first, _, last = text.partition("-")
+    if not (first.isdigit() and last.isdigit() and int(first) <= int(last)):
+        raise RuntimeError("QD_DISPLAYS is a range of X displays such as 100-199, not %r" % text)
+    return range(int(first), int(last) + 1)
+
+
 class NestedServer:
-    """Xephyr with two screens joined by Xinerama, on a display it picks."""
+    """Xephyr with two screens joined by Xinerama, on the first free display
+    of the run's range."""
 
     def __init__(self):
         self.process = None
         self.display = None
 
     def start(self):
+        for number in display_range():
+            if self.start_on(number):
+                self.display = ":%d" % number
+                return
+        raise RuntimeError("Xephyr did not start on any display of QD_DISPLAYS, nested in %s"
+                           % os.environ.get("DISPLAY"))
+
+    def start_on(self, number):
+        """Starts Xephyr on :number; False when it gives up (the display is
+        taken)."""
         read, write = os.pipe()
         try:
-            args = ["Xephyr", "-displayfd", str(write), "+xinerama", "-nolisten", "tcp",
-                    "-screen", "%dx%d" % SCREEN, "-screen", "%dx%d" % SCREEN]
+            args = ["Xephyr", ":%d" % number, "-displayfd", str(write), "+xinerama",
+                    "-nolisten", "tcp", "-screen", "%dx%d" % SCREEN, "-screen", "%dx%d" % SCREEN]
             self.process = subprocess.Popen(args, pass_fds=(write,), stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL,
                                             stderr=subprocess.DEVNULL)
         finally:
             os.close(write)
         with os.fdopen(read) as ready:
-            number = ready.readline().strip()  # empty if the server gave up
-        if not number:
-            raise RuntimeError("Xephyr did not start on %s" % os.environ.get("DISPLAY"))
-        self.display = ":" + number
+            said = ready.readline().strip()  # empty if the server gave up
+        if said == str(number):
+            return True
+        end_process(self.process, 10)
+        self.process = None
+        return False
 
     def stop(self):
         end_process(self.process, 10)
