@@ -31,7 +31,8 @@ class TApplication : public TComponent, public TFormHost, public TBoxHost, publi
     // Creates a form into ref: the reference is set once the form object
     // exists, before its layout is read, and cleared if reading the layout or
     // making the window fails. The first form becomes the main form;
-    // its window is made at once, any other form's when it is first shown.
+    // its window is made at once, any other form's when it is first shown
+    // or while a box is open.
     template <class T> void CreateForm(T*& ref);
     // Shows the main form as the launcher asks (STARTUPINFO's show command)
     // and runs the loop until the program is to end.
@@ -131,7 +132,7 @@ template <class T> void TApplication::CreateForm(T*& ref) {
     try {
         form->LoadFromResource();
         // The main form's window is made at once; any other form's when it
-        // is first shown.
+        // is first shown, or before, while a box is open (PrepareWhileBoxOpen).
         if (!MainForm())
             form->HandleNeeded();
     } catch (...) {

@@ -3,6 +3,7 @@
 // about a very long path leaves the whole error box on screen, as a question
 // about one leaves the whole of a box of our own.
 #include "runtime/Exception.h"
+#include "runtime/Paths.h"
 #include "runtime/Streams.h"
 #include "support/BoxAnswer.h"
 #include "ui/Application.h"
@@ -60,10 +61,6 @@ std::string WithoutLineBreaks(std::string text) {
 
 std::size_t LineCount(const std::string& text) {
     return 1 + std::count(text.begin(), text.end(), '\n');
-}
-
-std::wstring Wide(const std::string& ascii) {
-    return std::wstring(ascii.begin(), ascii.end());
 }
 
 // Folders numbered from 1, so that no two stretches of the path look alike.
@@ -241,7 +238,7 @@ TEST(OwnBoxText, IsNeverLongerThanAWindowKeepsHoweverLargeTheScreen) {
     for (std::size_t length : {kMostWindowText + 1, std::size_t{36000}}) {
         SCOPED_TRACE(length);
         const std::wstring question =
-            Wide("Copy a_antipoison.uti to " + NumberedPath(length) + "?");
+            WideText("Copy a_antipoison.uti to " + NumberedPath(length) + "?");
         RECT need{0, 0, lineWidth, 0};
         DrawTextW(dc, question.c_str(), static_cast<int>(question.size()), &need,
                   DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX);
@@ -263,10 +260,10 @@ TEST(OwnBoxText, IsNeverLongerThanAWindowKeepsHoweverLargeTheScreen) {
     std::string words;
     for (int i = 1; words.size() <= kMostWindowText + 100; ++i)
         words += "word" + std::to_string(i) + (i % 9 == 0 ? "\n" : " ");
-    const std::wstring cut = OwnBoxText(Wide(words), lineWidth, lines, dc);
+    const std::wstring cut = OwnBoxText(WideText(words), lineWidth, lines, dc);
     ASSERT_LE(cut.size(), kMostWindowText);
     EXPECT_GT(cut.size(), kMostWindowText - 12) << "not cut at the last blank within the length";
-    EXPECT_EQ(cut, Wide(words.substr(0, cut.size())));
+    EXPECT_EQ(cut, WideText(words.substr(0, cut.size())));
     EXPECT_TRUE(words[cut.size()] == ' ' || words[cut.size()] == '\n');
 }
 

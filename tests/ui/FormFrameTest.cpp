@@ -21,6 +21,15 @@ std::unique_ptr<TForm> FormFromText(const std::string& layout) {
     return form;
 }
 
+// Every way a form first shows: a plain show, a start that asks for no
+// activation, a minimised start.
+const struct {
+    const char* what;
+    void (TForm::*show)();
+} kFirstShows[] = {{"Show", &TForm::Show},
+                   {"ShowNoActivate", &TForm::ShowNoActivate},
+                   {"CountAsShown", &TForm::CountAsShown}};
+
 // A scrolled form with one button, of an outer or a client size.
 std::string Layout(const std::string& size, const char* border, int buttonWidth, int buttonHeight) {
     return "object F: TForm\n  Left = 100\n  Top = 80\n" + size + "  BorderStyle = " + border +
@@ -66,15 +75,7 @@ TEST_F(FormFrame, TheClientAreaIsTheLayoutsWithTheScrollBarsBesideIt) {
         {"client size, the button fits", "  ClientWidth = 250\n  ClientHeight = 150\n", "bsSingle",
          100, 25, 250, 150, 0},
     };
-    // Every way a form first shows: a plain show, a start that asks for no
-    // activation, a minimised start.
-    const struct {
-        const char* what;
-        void (TForm::*show)();
-    } shows[] = {{"Show", &TForm::Show},
-                 {"ShowNoActivate", &TForm::ShowNoActivate},
-                 {"CountAsShown", &TForm::CountAsShown}};
-    for (const auto& way : shows)
+    for (const auto& way : kFirstShows)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.what) + ": " + c.what);
             auto form = FormFromText(Layout(c.size, c.border, c.buttonWidth, c.buttonHeight));
@@ -199,15 +200,7 @@ TEST_F(FormFrame, TheFirstShowMovesTheFormJustInsideTheWorkArea) {
         {"higher than the work area", work.left + 50, work.top + 40, w, workHeight + 10,
          work.left + 50, work.top},
     };
-    // Every way a form first shows: a plain show, a start that asks for no
-    // activation, a minimised start.
-    const struct {
-        const char* what;
-        void (TForm::*show)();
-    } shows[] = {{"Show", &TForm::Show},
-                 {"ShowNoActivate", &TForm::ShowNoActivate},
-                 {"CountAsShown", &TForm::CountAsShown}};
-    for (const auto& way : shows)
+    for (const auto& way : kFirstShows)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(way.what) + ": " + c.what);
             auto form = FormFromText("object F: TForm\n  Left = " + std::to_string(c.left) +
